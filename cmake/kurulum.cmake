@@ -1,0 +1,3 @@
+# Installation of the Linux client (filled in with desktop integration).
+include(GNUInstallDirs)
+install(TARGETS morvellan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package that building, running and testing the client need.
+# Idempotent: packages already present are left alone.
+set -euo pipefail
+
+build=(
+  build-essential cmake ninja-build pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libarchive-dev
+  libbrotli-dev brotli libicu-dev
+  librsvg2-bin
+)
+test=(
+  libgtest-dev libgmock-dev
+  xvfb xauth openbox dbus dbus-x11 x11-utils xdotool x11-xkb-utils
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
+  minisign openssl iproute2 procps imagemagick
+  fonts-dejavu-core
+)
+fuzz=(clang-19 libclang-rt-19-dev)
+
+want=("${build[@]}")
+case "${1:-all}" in
+  build) ;;
+  test) want+=("${test[@]}") ;;
+  all) want+=("${test[@]}" "${fuzz[@]}") ;;
+  *) echo "usage: $0 [build|test|all]" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
