@@ -44,10 +44,15 @@ class Nesne {
 };
 
 // A move-only handle with its release function, for gchar*, GError*, CURL*, curl_slist* …
-template <class T, auto Birak>
-struct Tutamak : std::unique_ptr<T, decltype([](T* p) { if (p) Birak(p); })> {
-  using std::unique_ptr<T, decltype([](T* p) { if (p) Birak(p); })>::unique_ptr;
+template <auto Birak>
+struct Birakici {
+  template <class T>
+  void operator()(T* p) const {
+    if (p) Birak(p);
+  }
 };
+template <class T, auto Birak>
+using Tutamak = std::unique_ptr<T, Birakici<Birak>>;
 
 using GMetin = Tutamak<char, g_free>;
 using GHata = Tutamak<GError, g_error_free>;

@@ -1,0 +1,43 @@
+#include "lib/baslat.hpp"
+
+#include <cstdlib>
+#include <optional>
+
+#include "lib/yapilandirma.hpp"
+#include "platform/buyuk_yigin.hpp"
+#include "platform/olumcul.hpp"
+#include "shell/ikinci_acilis.hpp"
+#include "shell/panel_penceresi.hpp"
+
+namespace morvellan {
+namespace {
+
+constexpr std::size_t kYapilandirmaYigini = 8 * 1024 * 1024;
+
+// The set-up step: runs once on the UI thread when the event loop starts.
+platform::Sonuc<> kurulum_adimi(platform::Uygulama uygulama) {
+  auto ana = panel_penceresi_olustur(uygulama, "main", "index.html");
+  if (!ana) return std::unexpected(ana.error());
+  return {};
+}
+
+}  // namespace
+
+void baslat() {
+  std::optional<Yapilandirma> yapilandirma;
+  auto is = platform::buyuk_yiginla_calistir(kYapilandirmaYigini, [&] { yapilandirma = yapilandirmayi_kur(); });
+  if (!is) platform::olumcul_cikis("Morvellan başlatılamadı: " + is.error().mesaj);
+
+  platform::Kabuk kabuk(yapilandirma->kabuk);
+  kabuk.ikinci_acilis_isleyicisi(
+      [](platform::Uygulama u, std::vector<std::string> argumanlar, std::string klasor) {
+        ikinci_acilisi_karsila(std::move(u), argumanlar, klasor);
+      });
+  kabuk.kurulum(kurulum_adimi);
+
+  auto sonuc = kabuk.calistir();
+  if (!sonuc) platform::olumcul_cikis("Morvellan başlatılamadı: " + sonuc.error().mesaj);
+  std::exit(*sonuc);
+}
+
+}  // namespace morvellan
