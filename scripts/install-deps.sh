@@ -8,7 +8,7 @@ build=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libcurl4-openssl-dev libsodium-dev nlohmann-json3-dev libarchive-dev
   libbrotli-dev brotli libicu-dev
-  librsvg2-bin
+  librsvg2-bin icoutils icnsutils
 )
 test=(
   libgtest-dev libgmock-dev
@@ -16,6 +16,7 @@ test=(
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   minisign openssl iproute2 procps imagemagick
   fonts-dejavu-core
+  desktop-file-utils appstream
 )
 fuzz=(clang-19 libclang-rt-19-dev)
 
