@@ -5,6 +5,7 @@
 
 #include "lib/yapilandirma.hpp"
 #include "platform/buyuk_yigin.hpp"
+#include "platform/indirme.hpp"
 #include "platform/olumcul.hpp"
 #include "shell/ikinci_acilis.hpp"
 #include "shell/panel_penceresi.hpp"
@@ -33,6 +34,7 @@ void baslat() {
       [](platform::Uygulama u, std::vector<std::string> argumanlar, std::string klasor) {
         ikinci_acilisi_karsila(std::move(u), argumanlar, klasor);
       });
+  kabuk.baglam_kurucu_ekle(platform::indirmeleri_bagla);
   kabuk.kurulum(kurulum_adimi);
 
   auto sonuc = kabuk.calistir();

@@ -12,4 +12,9 @@ namespace morvellan::platform {
 void bildirim_goster(GApplication* uygulama, const std::string& baslik,
                      const std::optional<std::string>& govde);
 
+class Uygulama;
+// The same through the application handle.
+void bildirim_goster(const Uygulama& uygulama, const std::string& baslik,
+                     const std::optional<std::string>& govde);
+
 }  // namespace morvellan::platform

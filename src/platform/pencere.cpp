@@ -197,6 +197,7 @@ const std::string& Pencere::etiket() const { return ic_->etiket; }
 bool Pencere::acik() const { return ic_->pencere != nullptr; }
 GtkWindow* Pencere::gtk_penceresi() const { return ic_->pencere; }
 WebKitWebView* Pencere::web_gorunumu() const { return ic_->gorunum; }
+const PencereIsleyicileri& Pencere::isleyiciler() const { return ic_->isleyiciler; }
 
 Sonuc<> Pencere::goster() {
   if (!acik()) return std::unexpected(kapali());

@@ -75,6 +75,8 @@ class Pencere {
 
   GtkWindow* gtk_penceresi() const;
   WebKitWebView* web_gorunumu() const;
+  // The handlers the window was built with (downloads reach them through the web view).
+  const PencereIsleyicileri& isleyiciler() const;
 
  private:
   std::shared_ptr<PencereIci> ic_;

@@ -1,5 +1,6 @@
 #include "shell/panel_penceresi.hpp"
 
+#include "bridge/indirme_isleyicisi.hpp"
 #include "yapilandirma_kaydi.hpp"
 
 namespace morvellan {
@@ -19,6 +20,7 @@ platform::Sonuc<platform::Pencere> panel_penceresi_olustur(platform::Uygulama uy
   ayarlar.yukseklik = kPencereYuksekligi;
   ayarlar.en_az_genislik = kEnAzGenislik;
   ayarlar.en_az_yukseklik = kEnAzYukseklik;
+  indirme_isleyicisini_bagla(ayarlar.isleyiciler, uygulama);
   return uygulama.pencere_olustur(std::move(ayarlar));
 }
 
