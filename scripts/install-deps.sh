@@ -12,7 +12,7 @@ build=(
 )
 test=(
   libgtest-dev libgmock-dev
-  xvfb xauth openbox dbus dbus-x11 x11-utils xdotool x11-xkb-utils
+  xvfb xauth openbox dbus dbus-x11 x11-utils xdotool wmctrl x11-xkb-utils
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   minisign openssl iproute2 procps imagemagick
   fonts-dejavu-core
@@ -37,5 +37,5 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
