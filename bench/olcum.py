@@ -543,7 +543,9 @@ def ctrl_n_olc(olcer, pencere_sayisi):
                     20, "ana pencere")
         tek_pss = bellek(kokler())[0]
         for _ in range(pencere_sayisi):
-            olcer.ekran.one_getir(ana.kimlik)
+            # Keys go where the input focus is (XTEST), as a keyboard's would.
+            olcer.ekran.calistir("xdotool", "windowactivate", "--sync", str(ana.kimlik), kontrol=False)
+            time.sleep(0.3)
             sonra = olcer.panel.kayit_uzunlugu()
             t0 = time.time_ns()
             olcer.ekran.calistir("xdotool", "key", "--clearmodifiers", "ctrl+n")
@@ -638,13 +640,14 @@ def main():
         metin = ["## Side by side", "", tablo(turlar, list(adaylar)), ""]
 
         if "client" in adaylar:
-            kopru = kopru_olc(olcer, 1 if a.smoke else 3, a.smoke)
-            ctrl_n = ctrl_n_olc(olcer, 1 if a.smoke else 7)
+            kopru = _hatasiz(lambda: kopru_olc(olcer, 1 if a.smoke else 3, a.smoke),
+                             {"sirali": [], "ayni_anda": [], "ayni_anda_toplam": [], "hatalar": []})
+            ctrl_n = _hatasiz(lambda: ctrl_n_olc(olcer, 1 if a.smoke else 7), {"olcumler": []})
             rapor["kopru"], rapor["ctrl_n"] = kopru, ctrl_n
             metin += ["## The client's own paths", ""]
             metin += _yollar_tablosu(kopru, ctrl_n)
         if a.mikro:
-            mikro = mikro_olc(a, a.smoke)
+            mikro = _hatasiz(lambda: mikro_olc(a, a.smoke), {})
             rapor["mikro"] = mikro
             metin += _mikro_tablosu(mikro)
         cikti_metni = "\n".join(metin)
@@ -662,6 +665,16 @@ def main():
     return 0
 
 
+def _hatasiz(is_, bos):
+    """A path that can't be measured (a piece of the client missing or broken) is reported in
+    the table instead of ending the whole run."""
+    try:
+        return is_()
+    except Exception as hata:  # noqa: BLE001
+        print(f"  not measured: {hata}", flush=True)
+        return dict(bos, olculemedi=str(hata))
+
+
 def _yollar_tablosu(kopru, ctrl_n):
     s = ["| path | median | p99 | min–max | n |", "|---|---|---|---|---|"]
     for ad, anahtar in (("bridge call, sequential (ms)", "sirali"), ("bridge call, 200 at once (ms)", "ayni_anda")):
@@ -674,6 +687,10 @@ def _yollar_tablosu(kopru, ctrl_n):
         s.append(f"| 200 at once, all settled (ms) | {statistics.median(d):.1f} | – | {min(d):.1f}–{max(d):.1f} | {len(d)} |")
     if kopru["hatalar"]:
         s.append(f"| bridge errors | {kopru['hatalar'][0]} | | | {len(kopru['hatalar'])} |")
+    if ctrl_n.get("olculemedi"):
+        s.append(f"| Ctrl+N | not measured: {ctrl_n['olculemedi']} | | | |")
+    if kopru.get("olculemedi"):
+        s.append(f"| bridge | not measured: {kopru['olculemedi']} | | | |")
     d = [o["boyandi_ms"] for o in ctrl_n["olcumler"]]
     if d:
         s.append(f"| Ctrl+N -> new window painted (ms) | {statistics.median(d):.0f} | – | "
@@ -688,6 +705,8 @@ def _yollar_tablosu(kopru, ctrl_n):
 
 def _mikro_tablosu(mikro):
     s = ["| micro benchmark | time per iteration | iterations |", "|---|---|---|"]
+    if mikro.get("olculemedi"):
+        s.append(f"| all | not measured: {mikro['olculemedi']} | |")
     for b in mikro.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
             continue
