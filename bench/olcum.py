@@ -603,6 +603,9 @@ def main():
     ap.add_argument("--adaylar", help="comma-separated subset: client,floor,chromium,cog")
     ap.add_argument("--taban-argumani", action="append", default=[],
                     help="extra argument for the floor (to weigh one web-view setting)")
+    ap.add_argument("--cesit", action="append", default=[],
+                    help="NAME:ARG,ARG… a further floor candidate 'floor-NAME' with those arguments, "
+                         "e.g. asla:--hizlandirma,asla")
     a = ap.parse_args()
     if a.smoke:
         a.tur, a.bosta = 1, 2
@@ -618,6 +621,10 @@ def main():
             adaylar = {k: v for k, v in adaylar.items() if k in a.adaylar.split(",")}
         if a.taban_argumani and "floor" in adaylar:
             adaylar["floor"]["argv"] = adaylar["floor"]["argv"][:-1] + a.taban_argumani + [olcer.url]
+        for cesit in a.cesit:
+            ad, _, argumanlar = cesit.partition(":")
+            taban = olcer.adaylar()["floor"]
+            adaylar["floor-" + ad] = dict(taban, argv=taban["argv"][:-1] + argumanlar.split(",") + [olcer.url])
         olcer.panel.kok_sayfasini_ayarla(olcer.olculu_kok)
 
         turlar = []

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/indirme_isleyicisi.hpp"
+#include "navigation/panel_adresi.hpp"
 #include "platform/adres.hpp"
 #include "platform/indirme_yeri.hpp"
 
@@ -63,6 +64,44 @@ void BM_indirme_adi_999_dolu_bellekte(benchmark::State& durum) {
   for (auto _ : durum) benchmark::DoNotOptimize(isleyici.istendi(kIstek));
 }
 BENCHMARK(BM_indirme_adi_999_dolu_bellekte)->Unit(benchmark::kMicrosecond);
+
+// ---- Navigation filter -----------------------------------------------------------------------
+
+// What panel windows navigate to: panel pages (most of it), the start page, and the addresses
+// that leave for the desktop.
+const char* const kGezinmeHedefleri[] = {
+    "https://panel.localhost:47443/",
+    "https://panel.localhost:47443/musteriler?ara=Ay%C5%9Fe",
+    "https://panel.localhost:47443/policeler?durum=yaklasan",
+    "morvellan://uygulama.invalid/index.html",
+    "https://www.morvellan.com.tr/",
+    "http://panel.localhost:47443/",
+    "mailto:destek@morvellan.com.tr",
+    "tel:+905324112018",
+    "about:blank",
+    "javascript:void(0)",
+};
+
+// The verdict alone, on addresses already parsed.
+void BM_gezinme_karari(benchmark::State& durum) {
+  std::vector<platform::Adres> hedefler;
+  for (const char* h : kGezinmeHedefleri) hedefler.push_back(*platform::adres_coz(h));
+  for (auto _ : durum)
+    for (const auto& h : hedefler) benchmark::DoNotOptimize(gezinme_karari(h));
+  durum.SetItemsProcessed(static_cast<int64_t>(durum.iterations() * hedefler.size()));
+}
+BENCHMARK(BM_gezinme_karari);
+
+// What each navigation costs the window: parsing the engine's URI, then the verdict.
+void BM_gezinme_cozumle_ve_karar(benchmark::State& durum) {
+  for (auto _ : durum)
+    for (const char* h : kGezinmeHedefleri) {
+      auto adres = platform::adres_coz(h);
+      benchmark::DoNotOptimize(adres ? gezinme_karari(*adres) : GezinmeSonucu::iptal_ve_disarida_ac);
+    }
+  durum.SetItemsProcessed(static_cast<int64_t>(durum.iterations() * std::size(kGezinmeHedefleri)));
+}
+BENCHMARK(BM_gezinme_cozumle_ve_karar);
 
 // ---- URL parsing ---------------------------------------------------------------------------
 
