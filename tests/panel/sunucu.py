@@ -19,7 +19,7 @@ Control API (on every HTTPS port, and on the Unix socket given with --denetim):
 
 import argparse
 import base64
-import email.utils
+import errno
 import html
 import http.server
 import json
@@ -632,9 +632,18 @@ class PanelSunucusu:
         baglam.set_alpn_protocols(["http/1.1"])
         self.dinleyiciler = []
         for port in portlar:
+            dinleyen = 0
             for adres in adresler:
                 sinif = _Dinleyici6 if ":" in adres else _Dinleyici4
-                self.dinleyiciler.append(sinif((adres, port), self.durum, baglam))
+                try:
+                    self.dinleyiciler.append(sinif((adres, port), self.durum, baglam))
+                    dinleyen += 1
+                except OSError as hata:
+                    # A machine without IPv6 (or IPv4) on loopback: the other family serves.
+                    if hata.errno not in (errno.EADDRNOTAVAIL, errno.EAFNOSUPPORT):
+                        raise
+            if not dinleyen:
+                raise OSError(errno.EADDRNOTAVAIL, f"port {port}: hiçbir adreste dinlenemedi")
         if denetim:
             if os.path.exists(denetim):
                 os.unlink(denetim)
@@ -666,8 +675,12 @@ def main():
     ap.add_argument("--sessiz", action="store_true", help="print nothing")
     a = ap.parse_args()
 
-    sunucu = PanelSunucusu(a.sertifika, a.anahtar, a.port, a.adres or ("127.0.0.1", "::1"),
-                           a.denetim, a.ek_klasor)
+    try:
+        sunucu = PanelSunucusu(a.sertifika, a.anahtar, a.port, a.adres or ("127.0.0.1", "::1"),
+                               a.denetim, a.ek_klasor)
+    except (OSError, ssl.SSLError) as hata:
+        print(f"Panel başlatılamadı: {hata}", file=sys.stderr)
+        sys.exit(1)
     sunucu.baslat()
     if a.hazir:
         gecici = a.hazir + ".tmp"

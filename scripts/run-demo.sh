@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The run command: builds the demo client (the "demo" preset, trusting only the demo panel's
+# certificate), starts the local demo panel on https://panel.localhost:48443 and runs the client
+# on it. The client ends when its last window closes; the panel stops with it.
+#
+#   scripts/run-demo.sh          on your desktop (needs $DISPLAY)
+#   scripts/run-demo.sh --xvfb   without a desktop: on a virtual display of its own, with a
+#                                screenshot every 2 seconds in build/demo/ekran/son.png
+set -euo pipefail
+
+kok="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$kok"
+
+sanal=0
+case "${1:-}" in
+  --xvfb) sanal=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--xvfb]" >&2; exit 2 ;;
+esac
+
+if [ "$sanal" -eq 0 ] && [ -z "${DISPLAY:-}" ]; then
+  cat >&2 <<MESAJ
+No display: \$DISPLAY is empty, so the client has nowhere to show its windows.
+Run it on a desktop, or on a virtual display with either of:
+  scripts/run-demo.sh --xvfb     starts Xvfb and a window manager itself and saves a screenshot
+                                 every 2 seconds to build/demo/ekran/son.png
+  xvfb-run -a scripts/run-demo.sh
+MESAJ
+  exit 1
+fi
+
+bash scripts/install-deps.sh test
+bash scripts/make-records.sh demo
+cmake --preset demo >/dev/null
+cmake --build --preset demo --target morvellan
+
+kayit=build/records/demo
+calisma="$(mktemp -d /tmp/morvellan-demo.XXXXXX)"
+pidler=()
+temizle() {
+  # Everything this script started, by process id (each in a group of its own).
+  for ((i = ${#pidler[@]} - 1; i >= 0; i--)); do
+    kill -TERM -- "-${pidler[i]}" 2>/dev/null || true
+  done
+  for pid in "${pidler[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  rm -rf "$calisma"
+}
+trap temizle EXIT
+trap 'exit 130' INT TERM
+
+bekle_dosya() {
+  local dosya="$1" ne="$2"
+  for _ in $(seq 200); do
+    [ -s "$dosya" ] && return 0
+    sleep 0.1
+  done
+  echo "$ne did not start" >&2
+  exit 1
+}
+
+if [ "$sanal" -eq 1 ]; then
+  exec 3>"$calisma/ekran-no"
+  setsid /usr/bin/Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 2>/dev/null &
+  pidler+=($!)
+  exec 3>&-
+  bekle_dosya "$calisma/ekran-no" "Xvfb"
+  export DISPLAY=":$(head -n1 "$calisma/ekran-no")"
+  setsid openbox --sm-disable >/dev/null 2>&1 &
+  pidler+=($!)
+fi
+
+setsid /usr/bin/python3 tests/panel/sunucu.py --sertifika "$kayit/panel.crt" --anahtar "$kayit/panel.key" \
+  --port 48443 --port 48444 --hazir "$calisma/panel-hazir" --sessiz &
+pidler+=($!)
+for _ in $(seq 200); do
+  [ -e "$calisma/panel-hazir" ] && break
+  kill -0 "${pidler[-1]}" 2>/dev/null || { echo "The demo panel could not start (is port 48443 taken?)" >&2; exit 1; }
+  sleep 0.1
+done
+echo "Demo panel: https://panel.localhost:48443/ (trusted by the demo client only)"
+
+istemci=build/demo/src/morvellan
+if [ "$sanal" -eq 1 ]; then
+  mkdir -p build/demo/ekran
+  # A private session bus: nothing of this machine's desktop is involved.
+  NO_AT_BRIDGE=1 setsid dbus-run-session -- "$istemci" &
+  pidler+=($!)
+  istemci_pid=$!
+  echo "The client runs on the virtual display $DISPLAY."
+  echo "Look at it: build/demo/ekran/son.png (renewed every 2 seconds)."
+  echo "Drive it:   DISPLAY=$DISPLAY xdotool key ctrl+2    (Ctrl+C here ends the demo)"
+  while kill -0 "$istemci_pid" 2>/dev/null; do
+    /usr/bin/import -display "$DISPLAY" -window root build/demo/ekran/yeni.png 2>/dev/null &&
+      mv build/demo/ekran/yeni.png build/demo/ekran/son.png
+    sleep 2
+  done
+  wait "$istemci_pid" || true
+else
+  echo "Starting the demo client on $DISPLAY; close its last window to end the demo."
+  "$istemci" || true
+fi

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# The test command: installs what building and testing need, writes the test record (panel
+# certificate, update signing key), builds the test client with the "test" preset and runs every
+# test under ctest: unit tests, GUI and end-to-end tests (the real client under Xvfb against the
+# local HTTPS panel). Prints ctest's summary; exits non-zero when anything fails.
+#
+#   scripts/test.sh                 everything
+#   scripts/test.sh -L gui          arguments go to ctest (here: only the GUI tests)
+set -euo pipefail
+
+kok="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$kok"
+
+bash scripts/install-deps.sh all
+bash scripts/make-records.sh test
+
+cmake --preset test
+cmake --build --preset test
+
+# GUI tests leave screenshots and logs of each failure here.
+rm -rf build/test/gui-cikti
+
+paralel="$(nproc)"
+if [ "$(id -u)" -ne 0 ]; then
+  # Without root the GUI tests can't have network namespaces of their own and share the fixed
+  # ports of the test record: one at a time.
+  echo "test.sh: not root; GUI tests run one at a time and offline tests are skipped" >&2
+  paralel=1
+fi
+
+durum=0
+ctest --preset test --parallel "$paralel" "$@" || durum=$?
+if [ "$durum" -ne 0 ] && [ -d build/test/gui-cikti ]; then
+  echo "Screenshots and logs of failed GUI tests: $kok/build/test/gui-cikti/"
+fi
+exit "$durum"
