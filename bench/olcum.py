@@ -175,18 +175,21 @@ def surec_adi(pid):
 
 
 def bellek(pidler):
-    pss = rss = 0
+    """PSS, RSS and USS (private pages) of the processes, in bytes. PSS shares each page among
+    every process on the machine that maps it, so it drops when other programs with the same
+    libraries run beside; USS does not depend on them."""
+    toplam = {"Pss:": 0, "Rss:": 0, "Private_Clean:": 0, "Private_Dirty:": 0}
     for p in pidler:
         try:
             with open(f"/proc/{p}/smaps_rollup") as f:
                 for satir in f:
-                    if satir.startswith("Pss:"):
-                        pss += int(satir.split()[1])
-                    elif satir.startswith("Rss:"):
-                        rss += int(satir.split()[1])
+                    alanlar = satir.split()
+                    if alanlar and alanlar[0] in toplam:
+                        toplam[alanlar[0]] += int(alanlar[1])
         except OSError:
             pass
-    return pss * 1024, rss * 1024
+    return (toplam["Pss:"] * 1024, toplam["Rss:"] * 1024,
+            (toplam["Private_Clean:"] + toplam["Private_Dirty:"]) * 1024)
 
 
 def is_parcaciklari(pidler):
@@ -330,9 +333,19 @@ class Olcer:
             return agac([surec.pid, *yetimler])
 
         sonuc = {"aday": ad, "t0": t0}
+        gorulen = {}
+
+        def bitti_mi():
+            # Every process of the tree seen while loading: a process that comes and goes (a
+            # web process swapped out on the way to the panel) shows here and not at the end.
+            for p in kokler():
+                gorulen.setdefault(p, surec_adi(p))
+            return self._boyandi_raporu(sonra) or (not surec.calisiyor() and "bitti")
+
         try:
-            rapor = bekle(lambda: self._boyandi_raporu(sonra) or (not surec.calisiyor() and "bitti"),
-                          60, f"{ad}: panel sayfasının raporu")
+            rapor = bekle(bitti_mi, 60, f"{ad}: panel sayfasının raporu")
+            sonuc["yuklerken_surecler"] = len(gorulen)
+            sonuc["yuklerken_adlar"] = sorted(gorulen.values())
             if rapor == "bitti":
                 raise RuntimeError(f"{ad} erken çıktı ({surec.donus_kodu}): {surec.stderr()[-2000:]}")
             sonuc["panel_boyandi_ms"] = (rapor["zaman"] * 1e6 - t0) / 1e6
@@ -354,7 +367,7 @@ class Olcer:
 
             time.sleep(3)
             pidler = kokler()
-            sonuc["pss"], sonuc["rss"] = bellek(pidler)
+            sonuc["pss"], sonuc["rss"], sonuc["uss"] = bellek(pidler)
             sonuc["surecler"] = len(pidler)
             sonuc["surec_adlari"] = sorted(surec_adi(p) for p in pidler)
             if bosta_saniye > 0:
@@ -456,15 +469,18 @@ SUTUNLAR = [
     ("panel_boyandi_ms", "panel painted ms", 1, 0),
     ("pss", "PSS MB", 1 << 20, 0),
     ("rss", "RSS MB", 1 << 20, 0),
+    ("uss", "USS MB", 1 << 20, 0),
     ("cpu_ms", "idle CPU ms", 1, 0),
     ("uyanma", "idle wake-ups", 1, 0),
     ("surecler", "processes", 1, 0),
+    ("yuklerken_surecler", "processes seen while loading", 1, 0),
 ]
 
 
 def tablo(turlar, adlar):
     satirlar = []
-    bosta = next((r.get("bosta_s") for t in turlar for r in t.values() if r.get("bosta_s")), 0)
+    bosta = next((r.get("bosta_s") for t in turlar for r in t.values()
+                  if isinstance(r, dict) and r.get("bosta_s")), 0)
     basliklar = ["candidate"] + [s[1] for s in SUTUNLAR]
     satirlar.append("| " + " | ".join(basliklar) + " |")
     satirlar.append("|" + "---|" * len(basliklar))
@@ -476,7 +492,7 @@ def tablo(turlar, adlar):
     satirlar.append("")
     satirlar.append("Ratio to the floor in the same run, median (min–max):")
     satirlar.append("")
-    oranlar = ["ilk_boya_ms", "panel_boyandi_ms", "pss", "rss", "cpu_ms", "uyanma"]
+    oranlar = ["ilk_boya_ms", "panel_boyandi_ms", "pss", "rss", "uss", "cpu_ms", "uyanma"]
     satirlar.append("| candidate | " + " | ".join(s[1] for s in SUTUNLAR if s[0] in oranlar) + " |")
     satirlar.append("|---|" + "---|" * len(oranlar))
     for ad in adlar:
@@ -489,7 +505,9 @@ def tablo(turlar, adlar):
             hucreler.append(bicim(ozet(o), 1, 2))
         satirlar.append("| " + " | ".join(hucreler) + " |")
     satirlar.append("")
-    satirlar.append(f"{len(turlar)} interleaved runs; idle figures over {bosta:g} s.")
+    yuk = " → ".join(t["_yuk"] for t in (turlar[0], turlar[-1]) if "_yuk" in t) if turlar else ""
+    satirlar.append(f"{len(turlar)} interleaved runs; idle figures over {bosta:g} s; load average "
+                    f"of the machine (1 min) at the first and last run: {yuk}.")
     return "\n".join(satirlar)
 
 
@@ -525,6 +543,7 @@ def kopru_olc(olcer, tekrar, smoke):
                     sonuclar["sirali"] += r["sirali"]
                     sonuclar["ayni_anda"] += r["ayni_anda"]
                     sonuclar["ayni_anda_toplam"].append(r["ayni_anda_toplam"])
+                    sonuclar.setdefault("sirali_ortalama", []).append(r["sirali_toplam"] / len(r["sirali"]))
             finally:
                 olcer.bitir(yonetici, surec, lambda: agac([surec.pid]), None)
     finally:
@@ -631,6 +650,8 @@ def main():
         toplam = a.tur if a.smoke else a.tur + 1
         for tur in range(toplam):
             sonuclar = {}
+            with open("/proc/loadavg") as f:
+                yuk = f.read().split()[0]
             for ad, aday in adaylar.items():
                 sonuc, (surec, kokler) = olcer.calistir(ad, aday, a.bosta)
                 yonetici, weston = sonuc.pop("_yonetici")
@@ -641,6 +662,7 @@ def main():
                       f"{sonuc['panel_boyandi_ms']:.0f} ms, PSS {sonuc['pss'] / 2**20:.0f} MB, "
                       f"{sonuc['surecler']} processes", flush=True)
             if a.smoke or tur > 0:
+                sonuclar["_yuk"] = yuk
                 turlar.append(sonuclar)
 
         rapor = {"turlar": turlar, "adaylar": list(adaylar)}
@@ -689,6 +711,10 @@ def _yollar_tablosu(kopru, ctrl_n):
         if d:
             s.append(f"| {ad} | {statistics.median(d):.3f} | {yuzdelik(d, 99):.3f} | "
                      f"{min(d):.3f}–{max(d):.3f} | {len(d)} |")
+    if kopru.get("sirali_ortalama"):
+        d = kopru["sirali_ortalama"]
+        s.append(f"| bridge call, sequential, mean of a run (ms) | {statistics.median(d):.3f} | – | "
+                 f"{min(d):.3f}–{max(d):.3f} | {len(d)} |")
     if kopru["ayni_anda_toplam"]:
         d = kopru["ayni_anda_toplam"]
         s.append(f"| 200 at once, all settled (ms) | {statistics.median(d):.1f} | – | {min(d):.1f}–{max(d):.1f} | {len(d)} |")
@@ -706,6 +732,9 @@ def _yollar_tablosu(kopru, ctrl_n):
         s.append(f"| Ctrl+N -> its page starts loading (ms) | {statistics.median(g):.0f} | – | "
                  f"{min(g):.0f}–{max(g):.0f} | {len(g)} |")
         s.append(f"| PSS per further window (MB) | {ctrl_n['pencere_basina_pss'] / 2**20:.0f} | | | |")
+    s.append("")
+    s.append("The web engine rounds performance.now() to whole milliseconds, so single bridge calls "
+             "read 0 or 1 ms; the mean of a run (total time / calls) is the precise figure.")
     s.append("")
     return s
 

@@ -24,11 +24,13 @@
   try {
     for (let i = 0; i < 20; i++) await cagir();  // warm-up: first calls compile and connect
     const sirali = [];
+    const basla = performance.now();
     for (let i = 0; i < SIRALI; i++) {
       const t = performance.now();
       await cagir();
       sirali.push(performance.now() - t);
     }
+    const siraliToplam = performance.now() - basla;
     const ayniAnda = new Array(AYNI_ANDA);
     const t0 = performance.now();
     const sozler = [];
@@ -37,7 +39,7 @@
     }
     await Promise.all(sozler);
     const toplam = performance.now() - t0;
-    bildir({ sirali: sirali, ayni_anda: ayniAnda, ayni_anda_toplam: toplam });
+    bildir({ sirali: sirali, sirali_toplam: siraliToplam, ayni_anda: ayniAnda, ayni_anda_toplam: toplam });
   } catch (hata) {
     bildir({ hata: String((hata && hata.message) || hata) });
   }
