@@ -95,6 +95,7 @@ class AdresCozumleyici {
  public:
   AdresCozumleyici(std::string_view girdi, const Adres* taban) : taban_(taban) {
     g_ = girdiyi_hazirla(girdi, depo_);
+    o_.reserve(g_.size() + (taban != nullptr ? taban->href().size() : 0) + 8);
   }
 
   std::optional<Adres> coz() {
