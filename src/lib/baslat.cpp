@@ -9,6 +9,7 @@
 #include "platform/olumcul.hpp"
 #include "shell/ikinci_acilis.hpp"
 #include "shell/panel_penceresi.hpp"
+#include "update/guncelleme.hpp"
 
 namespace morvellan {
 namespace {
@@ -19,6 +20,7 @@ constexpr std::size_t kYapilandirmaYigini = 8 * 1024 * 1024;
 platform::Sonuc<> kurulum_adimi(platform::Uygulama uygulama) {
   auto ana = panel_penceresi_olustur(uygulama, "main", "index.html");
   if (!ana) return std::unexpected(ana.error());
+  guncelleme_is_parcacigini_baslat(uygulama);
   return {};
 }
 
