@@ -1,11 +1,16 @@
 #include "lib/baslat.hpp"
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "lib/yapilandirma.hpp"
+#include "navigation/menu_eylemleri.hpp"
+#include "navigation/uygulama_menusu.hpp"
+#include "navigation/yakinlik.hpp"
 #include "platform/buyuk_yigin.hpp"
 #include "platform/indirme.hpp"
+#include "platform/menu.hpp"
 #include "platform/olumcul.hpp"
 #include "shell/ikinci_acilis.hpp"
 #include "shell/panel_penceresi.hpp"
@@ -18,6 +23,11 @@ constexpr std::size_t kYapilandirmaYigini = 8 * 1024 * 1024;
 
 // The set-up step: runs once on the UI thread when the event loop starts.
 platform::Sonuc<> kurulum_adimi(platform::Uygulama uygulama) {
+  auto menu = uygulama_menusunu_kur();
+  if (!menu) return std::unexpected(menu.error());
+  if (auto ayarlandi = platform::uygulama_menusunu_ayarla(uygulama, *menu); !ayarlandi) return ayarlandi;
+  platform::menu_olayi_isleyicisi_ekle(uygulama, menu_olayini_isle);
+
   auto ana = panel_penceresi_olustur(uygulama, "main", "index.html");
   if (!ana) return std::unexpected(ana.error());
   guncelleme_is_parcacigini_baslat(uygulama);
@@ -36,6 +46,7 @@ void baslat() {
       [](platform::Uygulama u, std::vector<std::string> argumanlar, std::string klasor) {
         ikinci_acilisi_karsila(std::move(u), argumanlar, klasor);
       });
+  kabuk.durum_yonet(std::make_shared<Yakinlik>());
   kabuk.baglam_kurucu_ekle(platform::indirmeleri_bagla);
   kabuk.kurulum(kurulum_adimi);
 

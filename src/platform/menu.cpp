@@ -24,14 +24,14 @@ struct HazirOgeBilgisi {
 
 HazirOgeBilgisi bilgi(HazirOge oge) {
   switch (oge) {
-    case HazirOge::geri_al: return {"Undo", "win.geri_al", Kisayol{false, 'z'}, false};
+    case HazirOge::geri_al: return {"Undo", "win.geri-al", Kisayol{false, 'z'}, false};
     case HazirOge::yinele: return {"Redo", "win.yinele", Kisayol{true, 'z'}, false};
     case HazirOge::kes: return {"Cu&t", "win.kes", Kisayol{false, 'x'}, false};
     case HazirOge::kopyala: return {"&Copy", "win.kopyala", Kisayol{false, 'c'}, false};
     case HazirOge::yapistir: return {"&Paste", "win.yapistir", Kisayol{false, 'v'}, false};
-    case HazirOge::tumunu_sec: return {"Select &All", "win.tumunu_sec", Kisayol{false, 'a'}, false};
-    case HazirOge::simge_durumuna_kucult: return {"&Minimize", "win.simge_durumuna_kucult", std::nullopt, false};
-    case HazirOge::ekrani_kapla: return {"Ma&ximize", "win.ekrani_kapla", std::nullopt, false};
+    case HazirOge::tumunu_sec: return {"Select &All", "win.tumunu-sec", Kisayol{false, 'a'}, false};
+    case HazirOge::simge_durumuna_kucult: return {"&Minimize", "win.simge-durumuna-kucult", std::nullopt, false};
+    case HazirOge::ekrani_kapla: return {"Ma&ximize", "win.ekrani-kapla", std::nullopt, false};
     case HazirOge::pencereyi_kapat: return {"Close", "win.kapat", Kisayol{false, 'w'}, true};
     case HazirOge::cikis: return {"&Exit", "app.cikis", Kisayol{false, 'q'}, true};
   }
@@ -165,14 +165,14 @@ void cikis(GSimpleAction*, GVariant*, gpointer uygulama) {
 }
 
 const GActionEntry kPencereEylemleri[] = {
-    {"geri_al", duzenle<kGeriAl>, nullptr, nullptr, nullptr, {}},
+    {"geri-al", duzenle<kGeriAl>, nullptr, nullptr, nullptr, {}},
     {"yinele", duzenle<kYinele>, nullptr, nullptr, nullptr, {}},
     {"kes", duzenle<kKes>, nullptr, nullptr, nullptr, {}},
     {"kopyala", duzenle<kKopyala>, nullptr, nullptr, nullptr, {}},
     {"yapistir", duzenle<kYapistir>, nullptr, nullptr, nullptr, {}},
-    {"tumunu_sec", duzenle<kTumunuSec>, nullptr, nullptr, nullptr, {}},
-    {"simge_durumuna_kucult", simge_durumuna_kucult, nullptr, nullptr, nullptr, {}},
-    {"ekrani_kapla", ekrani_kapla, nullptr, nullptr, nullptr, {}},
+    {"tumunu-sec", duzenle<kTumunuSec>, nullptr, nullptr, nullptr, {}},
+    {"simge-durumuna-kucult", simge_durumuna_kucult, nullptr, nullptr, nullptr, {}},
+    {"ekrani-kapla", ekrani_kapla, nullptr, nullptr, nullptr, {}},
     {"kapat", kapat, nullptr, nullptr, nullptr, {}},
 };
 
@@ -232,6 +232,29 @@ void pencereyi_hazirla(GtkWindow* pencere, const std::shared_ptr<const KisayolDu
 
 void pencere_eklendi(GtkApplication*, GtkWindow* pencere, gpointer veri) {
   pencereyi_hazirla(pencere, *static_cast<std::shared_ptr<const KisayolDurumu>*>(veri));
+}
+
+// GTK registers the "accel" attribute of every item as an application accelerator, and those
+// run before the focused web view: Ctrl+C would never reach the page. The attribute stays for
+// the label; the keys are decided by tus_basildi alone.
+void hizlandiricilari_birak(GtkApplication* uygulama, GMenuModel* model) {
+  const char* const hicbiri[] = {nullptr};
+  for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+    gchar* eylem = nullptr;
+    if (g_menu_model_get_item_attribute(model, i, "accel", "s", nullptr) &&
+        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &eylem)) {
+      GVariant* hedef = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
+      GMetin ayrintili(g_action_print_detailed_name(eylem, hedef));
+      if (ayrintili) gtk_application_set_accels_for_action(uygulama, ayrintili.get(), hicbiri);
+      if (hedef) g_variant_unref(hedef);
+    }
+    g_free(eylem);
+    for (const char* bag : {G_MENU_LINK_SUBMENU, G_MENU_LINK_SECTION})
+      if (GMenuModel* alt = g_menu_model_get_item_link(model, i, bag)) {
+        hizlandiricilari_birak(uygulama, alt);
+        g_object_unref(alt);
+      }
+  }
 }
 
 GSimpleAction* menu_eylemi(GtkApplication* uygulama) {
@@ -302,6 +325,7 @@ Sonuc<> uygulama_menusunu_ayarla(Uygulama uygulama, const Menu& menu) {
   const GActionEntry uygulama_eylemleri[] = {{"cikis", cikis, nullptr, nullptr, nullptr, {}}};
   g_action_map_add_action_entries(G_ACTION_MAP(gtk), uygulama_eylemleri, 1, gtk);
   gtk_application_set_menubar(gtk, menu.model.get());
+  hizlandiricilari_birak(gtk, menu.model.get());
 
   for (GList* l = gtk_application_get_windows(gtk); l; l = l->next) pencereyi_hazirla(GTK_WINDOW(l->data), sabit);
   g_signal_connect_data(gtk, "window-added", G_CALLBACK(pencere_eklendi),

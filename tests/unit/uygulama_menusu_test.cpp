@@ -89,9 +89,9 @@ TEST(UygulamaMenusu, BuiltModelIsTheMenuItemByItem) {
         ozel("git:/ayarlar", "Ayarlar\u2026", "<Primary>comma"), ayirici(),
         hazir("win.kapat", "Close", "<Primary>w"), hazir("app.cikis", "_Exit", "<Primary>q")}},
       {"Düzen",
-       {hazir("win.geri_al", "Undo", "<Primary>z"), hazir("win.yinele", "Redo", "<Primary><Shift>z"), ayirici(),
+       {hazir("win.geri-al", "Undo", "<Primary>z"), hazir("win.yinele", "Redo", "<Primary><Shift>z"), ayirici(),
         hazir("win.kes", "Cu_t", "<Primary>x"), hazir("win.kopyala", "_Copy", "<Primary>c"),
-        hazir("win.yapistir", "_Paste", "<Primary>v"), hazir("win.tumunu_sec", "Select _All", "<Primary>a"),
+        hazir("win.yapistir", "_Paste", "<Primary>v"), hazir("win.tumunu-sec", "Select _All", "<Primary>a"),
         ayirici(), ozel("ara", "Ara", "<Primary>f")}},
       {"Görünüm",
        {ozel("yenile", "Yenile", "<Primary>r"), ozel("geri", "Geri", "<Primary>bracketleft"),
@@ -104,8 +104,8 @@ TEST(UygulamaMenusu, BuiltModelIsTheMenuItemByItem) {
         ozel("git:/policeler?durum=yaklasan", "Yaklaşan Yenilemeler", "<Primary><Shift>3"),
         ozel("git:/notlar", "Notlar", "<Primary>4")}},
       {"Pencere",
-       {hazir("win.simge_durumuna_kucult", "_Minimize", std::nullopt),
-        hazir("win.ekrani_kapla", "Ma_ximize", std::nullopt), ayirici(), hazir("win.kapat", "Close", "<Primary>w")}},
+       {hazir("win.simge-durumuna-kucult", "_Minimize", std::nullopt),
+        hazir("win.ekrani-kapla", "Ma_ximize", std::nullopt), ayirici(), hazir("win.kapat", "Close", "<Primary>w")}},
       {"Yardım",
        {ozel("site", "Morvellan Web Sitesi", std::nullopt),
         ozel("destek", alt_cizgileri_ikile("Destek: " + std::string(morvellan::kayit::destek_eposta)), std::nullopt),
@@ -124,6 +124,12 @@ TEST(UygulamaMenusu, BuiltModelIsTheMenuItemByItem) {
     auto satirlar = alt_menuyu_oku(alt);
     g_object_unref(alt);
     EXPECT_EQ(satirlar, beklenen[i].second);
+    // GTK turns the items' actions into detailed names; one it can't read is a broken item.
+    for (const auto& s : satirlar) {
+      if (!s.ayirici) {
+        EXPECT_TRUE(g_action_name_is_valid(s.eylem.c_str())) << s.eylem;
+      }
+    }
   }
 }
 
