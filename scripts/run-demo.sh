@@ -39,11 +39,10 @@ calisma="$(mktemp -d /tmp/morvellan-demo.XXXXXX)"
 pidler=()
 temizle() {
   # Everything this script started, by process id (each in a group of its own).
+  # Newest first, each waited for, so the client still has its display while it saves.
   for ((i = ${#pidler[@]} - 1; i >= 0; i--)); do
     kill -TERM -- "-${pidler[i]}" 2>/dev/null || true
-  done
-  for pid in "${pidler[@]}"; do
-    wait "$pid" 2>/dev/null || true
+    wait "${pidler[i]}" 2>/dev/null || true
   done
   rm -rf "$calisma"
 }
@@ -84,8 +83,8 @@ echo "Demo panel: https://panel.localhost:48443/ (trusted by the demo client onl
 istemci=build/demo/src/morvellan
 if [ "$sanal" -eq 1 ]; then
   mkdir -p build/demo/ekran
-  # A private session bus: nothing of this machine's desktop is involved.
-  NO_AT_BRIDGE=1 setsid dbus-run-session -- "$istemci" &
+  # A private session bus that starts no services: nothing of this machine's desktop is involved.
+  NO_AT_BRIDGE=1 setsid dbus-run-session --config-file="$kok/tests/harness/dbus-oturum.conf" -- "$istemci" &
   pidler+=($!)
   istemci_pid=$!
   echo "The client runs on the virtual display $DISPLAY."
