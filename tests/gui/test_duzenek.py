@@ -196,6 +196,23 @@ class Pencereler(OrtamTesti):
             self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
 
 
+class IstemciyeTiklama(OrtamTesti):
+    """Pointer clicks on page elements land where the page says they are (the web view sits
+    below the menu bar, so an offset error would hit the wrong element or nothing)."""
+
+    def test_sayfadaki_ogeye_isaretciyle_tiklanir(self):
+        self.ortam.panel.yerlesim_bildirsin()
+        istemci, ana = self.istemciyi_baslat()
+        self.ortam.panel.istek_bekle("/")
+        for sayfa, oge, hedef in (("/", "menu-musteriler", "/musteriler"),
+                                  ("/musteriler", "menu-notlar", "/notlar"),
+                                  ("/notlar", "menu-yaklasan", "/policeler?durum=yaklasan")):
+            with self.subTest(oge=oge):
+                once = len(self.ortam.panel.kayit())
+                self.ortam.ogeye_tikla(ana, oge, sayfa=sayfa)
+                self.assertEqual(self.ortam.panel.istek_bekle(hedef, sonra=once)["yol"], hedef)
+
+
 class Kapatma(unittest.TestCase):
     def test_kapatinca_hicbir_surec_ve_ag_alani_kalmaz(self):
         ag_once = os.readlink("/proc/self/ns/net")

@@ -17,6 +17,7 @@ import sys
 import tempfile
 import time
 import unittest
+import urllib.parse
 
 from .ag import AgAlani, AgAlaniYok
 from .bekle import ZamanAsimi, bekle, sure
@@ -328,13 +329,18 @@ class Ortam:
     def tus(self, *tuslar, pencere=None):
         self.ekran.tus(*tuslar, pencere=None if pencere is None else _kimlik(pencere))
 
-    def ogeye_tikla(self, pencere, oge, adres_kosulu=None, saniye=30, sonra=0):
-        """Clicks, with the pointer, the element with id `oge` of the page that `pencere` shows.
-        Needs `self.panel.yerlesim_bildirsin()` before that page loaded."""
-        kosul = adres_kosulu or (lambda adres: True)
+    def ogeye_tikla(self, pencere, oge, sayfa=None, saniye=30):
+        """Clicks, with the pointer, the element with id `oge` of the page `sayfa` (path and
+        query, e.g. "/baglantilar"; None: the newest page that has such an element) shown in
+        `pencere`. Needs `self.panel.yerlesim_bildirsin()` before that page loaded."""
+        def uyar(adres):
+            if sayfa is None:
+                return True
+            parca = urllib.parse.urlsplit(adres)
+            return parca.path + ("?" + parca.query if parca.query else "") == sayfa
         yerlesim = bekle(
-            lambda: next((s for s in reversed(self.panel.sonuclar(sonra, tur="yerlesim"))
-                          if kosul(s["adres"]) and oge in s["ogeler"]), None),
+            lambda: next((s for s in reversed(self.panel.sonuclar(tur="yerlesim"))
+                          if uyar(s["adres"]) and oge in s["ogeler"]), None),
             saniye, f"'{oge}' ögesinin yeri")
         bilgi = self.ekran.pencere_bilgisi(_kimlik(pencere))
         sol, ust, g, y = yerlesim["ogeler"][oge]

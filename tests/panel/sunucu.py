@@ -143,13 +143,15 @@ def sablon(ad, **degerler):
 
 def sayfa(baslik, bolum, icerik, kok):
     bolumler = [
-        ("/", "Pano"), ("/musteriler", "Müşteriler"), ("/policeler", "Poliçeler"),
-        ("/policeler?durum=yaklasan", "Yaklaşan Yenilemeler"), ("/notlar", "Notlar"),
-        ("/ayarlar", "Ayarlar"),
+        ("/", "Pano", "menu-pano"), ("/musteriler", "Müşteriler", "menu-musteriler"),
+        ("/policeler", "Poliçeler", "menu-policeler"),
+        ("/policeler?durum=yaklasan", "Yaklaşan Yenilemeler", "menu-yaklasan"),
+        ("/notlar", "Notlar", "menu-notlar"), ("/ayarlar", "Ayarlar", "menu-ayarlar"),
     ]
     secili = ' class="secili" aria-current="page"'
     menu = "".join(
-        f'<a href="{_e(yol)}"{secili if yol == bolum else ""}>{_e(ad)}</a>' for yol, ad in bolumler)
+        f'<a id="{kimlik}" href="{_e(yol)}"{secili if yol == bolum else ""}>{_e(ad)}</a>'
+        for yol, ad, kimlik in bolumler)
     return sablon("iskelet.html", baslik=_e(baslik), menu=menu, icerik=icerik, kok=_e(kok))
 
 
@@ -168,8 +170,10 @@ def pano(sorgu, kok):
 <h2>Yaklaşan yenilemeler</h2>
 <table id="yaklasan-yenilemeler"><thead><tr><th>Müşteri</th><th>Ürün</th><th>Poliçe no</th><th>Bitiş</th></tr></thead>
 <tbody>{satirlar}</tbody></table>
-<p class="kisayollar"><a href="/baglantilar">Bağlantılar</a> · <a href="/indirmeler">İndirmeler</a> ·
-<a href="/cerceveler">Çerçeveler</a> · <a href="/kopru">Masaüstü komutları</a></p>"""
+<p class="kisayollar"><a id="git-baglantilar" href="/baglantilar">Bağlantılar</a> ·
+<a id="git-indirmeler" href="/indirmeler">İndirmeler</a> ·
+<a id="git-cerceveler" href="/cerceveler">Çerçeveler</a> ·
+<a id="git-kopru" href="/kopru">Masaüstü komutları</a></p>"""
     return sayfa("Pano", "/", icerik, kok)
 
 
