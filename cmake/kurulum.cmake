@@ -24,6 +24,9 @@ _xml_kacis(MORVELLAN_XML_ACIKLAMA "${MORVELLAN_ACIKLAMA}")
 _xml_kacis(MORVELLAN_XML_YAZARLAR "${MORVELLAN_YAZARLAR}")
 _xml_kacis(MORVELLAN_XML_WEB_SITESI "${MORVELLAN_WEB_SITESI}")
 
+# AppStream requires a release date: the build's, or SOURCE_DATE_EPOCH's for reproducible builds.
+string(TIMESTAMP MORVELLAN_SURUM_TARIHI "%Y-%m-%d" UTC)
+
 set(MORVELLAN_MASAUSTU_DOSYASI "${PROJECT_BINARY_DIR}/packaging/${MORVELLAN_KIMLIK}.desktop")
 set(MORVELLAN_METAINFO_DOSYASI "${PROJECT_BINARY_DIR}/packaging/${MORVELLAN_KIMLIK}.metainfo.xml")
 configure_file("${PROJECT_SOURCE_DIR}/packaging/com.tessaro.morvellan.desktop.in" "${MORVELLAN_MASAUSTU_DOSYASI}" @ONLY)
@@ -44,3 +47,11 @@ foreach(_simge "32x32|32x32.png" "128x128|128x128.png" "256x256|128x128@2x.png")
 endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/icons/mark.svg" DESTINATION "${_simge_klasoru}/scalable/apps"
         RENAME "${MORVELLAN_KIMLIK}.svg")
+
+# The Linux update package: a .tar.gz of the install tree (bin/, share/ at its top), which the
+# updater unpacks beside the running installation and swaps in (`cpack` in the build folder).
+set(CPACK_GENERATOR TGZ)
+set(CPACK_PACKAGE_VERSION "${MORVELLAN_SURUM}")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+set(CPACK_PACKAGE_FILE_NAME "morvellan-${MORVELLAN_SURUM}-linux-${CMAKE_SYSTEM_PROCESSOR}")
+include(CPack)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "lib/gomulu_varliklar.hpp"
 #include "lib/yapilandirma.hpp"
 #include "navigation/menu_eylemleri.hpp"
 #include "navigation/uygulama_menusu.hpp"
@@ -12,6 +13,7 @@
 #include "platform/indirme.hpp"
 #include "platform/menu.hpp"
 #include "platform/olumcul.hpp"
+#include "platform/urun_simgesi.hpp"
 #include "shell/ikinci_acilis.hpp"
 #include "shell/panel_penceresi.hpp"
 #include "update/guncelleme.hpp"
@@ -48,6 +50,8 @@ void baslat() {
       });
   kabuk.durum_yonet(std::make_shared<Yakinlik>());
   kabuk.baglam_kurucu_ekle(platform::indirmeleri_bagla);
+  platform::varlik_semasini_kur(kabuk, gomulu_sayfalar());
+  platform::varsayilan_simgeyi_kur(kabuk, gomulu_simgeler());
   kabuk.kurulum(kurulum_adimi);
 
   auto sonuc = kabuk.calistir();

@@ -5,6 +5,7 @@
 
 #include "platform/ui_is_parcacigi.hpp"
 #include "platform/uygulama_ici.hpp"
+#include "platform/varlik_semasi.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -185,7 +186,9 @@ Sonuc<Pencere> pencere_kur(const std::shared_ptr<UygulamaIci>& uygulama, Pencere
   Pencere pencere(p);
   for (auto& kurucu : uygulama->pencere_kuruculari) kurucu(Uygulama(uygulama), pencere);
 
-  webkit_web_view_load_uri(gorunum, yuklenecek_adres(*uygulama, ayarlar.adres).c_str());
+  const std::string yuklenecek = yuklenecek_adres(*uygulama, ayarlar.adres);
+  if (yerel_varlik_adresi_mi(yuklenecek)) yerel_sayfa_gorunumunu_hazirla(gorunum);
+  webkit_web_view_load_uri(gorunum, yuklenecek.c_str());
   gtk_widget_show(GTK_WIDGET(gorunum));
   if (!kayitli || kayitli->gorunur) gtk_widget_show(GTK_WIDGET(w));
   return pencere;

@@ -72,6 +72,16 @@ void yuklenme_degisti(WebKitWebView* gorunum, WebKitLoadEvent olay, gpointer) {
   webkit_web_view_set_background_color(gorunum, &renk);
 }
 
+// Until the web process has painted its first frame the view draws nothing, and the window's
+// light theme colour shows through: paint the view's background colour underneath.
+gboolean zemini_ciz(GtkWidget* gorunum, cairo_t* cr, gpointer) {
+  GdkRGBA renk;
+  webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(gorunum), &renk);
+  gdk_cairo_set_source_rgba(cr, &renk);
+  cairo_paint(cr);
+  return FALSE;
+}
+
 }  // namespace
 
 Sonuc<std::string> brotli_coz(std::span<const std::uint8_t> veri, std::size_t azami) {
@@ -152,6 +162,7 @@ void varlik_semasini_kur(Kabuk& kabuk, std::span<const Varlik> tablo) {
 void yerel_sayfa_gorunumunu_hazirla(WebKitWebView* gorunum) {
   webkit_web_view_set_background_color(gorunum, &sayfa_zemini);
   g_signal_connect(gorunum, "load-changed", G_CALLBACK(yuklenme_degisti), nullptr);
+  g_signal_connect(gorunum, "draw", G_CALLBACK(zemini_ciz), nullptr);
 }
 
 }  // namespace morvellan::platform
