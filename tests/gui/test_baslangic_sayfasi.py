@@ -2,18 +2,14 @@
 notice and its way out, the product mark's pulse, and what the window looks like."""
 
 import os
-import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import gi
 
-import gi  # noqa: E402
+from harness import OrtamTesti, bekle, surekli
 
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf  # noqa: E402
-
-from harness.bekle import bekle, surekli  # noqa: E402
-from harness.ortam import OrtamTesti  # noqa: E402
 
 ZEMIN = (0x0B, 0x2E, 0x30)
 BEYAZ = (0xFF, 0xFF, 0xFF)
