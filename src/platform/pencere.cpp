@@ -106,7 +106,8 @@ gboolean silinecek(GtkWidget*, GdkEvent*, gpointer veri) {
 }
 
 void yok_edildi(GtkWidget*, gpointer veri) {
-  auto* p = static_cast<PencereIci*>(veri);
+  // The handler's data is the shared_ptr that keeps the record alive (see pencere_kur).
+  auto* p = static_cast<std::shared_ptr<PencereIci>*>(veri)->get();
   p->pencere = nullptr;
   p->gorunum = nullptr;
   if (auto u = p->uygulama.lock()) {
