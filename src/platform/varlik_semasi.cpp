@@ -145,17 +145,22 @@ bool yerel_varlik_adresi_mi(std::string_view adres) {
   return iki_nokta != std::string_view::npos && ascii_esit(adres.substr(0, iki_nokta), varlik_semasi);
 }
 
+void varlik_semasini_kaydet(WebKitWebContext* baglam, std::string host, std::span<const Varlik> tablo) {
+  const std::string ad(varlik_semasi);
+  webkit_web_context_register_uri_scheme(
+      baglam, ad.c_str(), istek_geldi, new SemaVerisi{tablo, std::move(host)},
+      [](gpointer p) { delete static_cast<SemaVerisi*>(p); });
+  WebKitSecurityManager* guvenlik = webkit_web_context_get_security_manager(baglam);
+  // Secure: the start page is a secure context like the https panel. Local: remote pages can
+  // neither read, frame nor open the embedded pages (a framed start page would be a local page
+  // inside someone else's).
+  webkit_security_manager_register_uri_scheme_as_secure(guvenlik, ad.c_str());
+  webkit_security_manager_register_uri_scheme_as_local(guvenlik, ad.c_str());
+}
+
 void varlik_semasini_kur(Kabuk& kabuk, std::span<const Varlik> tablo) {
   kabuk.baglam_kurucu_ekle([tablo](Uygulama uygulama, WebKitWebContext* baglam) {
-    const std::string ad(varlik_semasi);
-    webkit_web_context_register_uri_scheme(
-        baglam, ad.c_str(), istek_geldi, new SemaVerisi{tablo, uygulama.ayarlar().yerel_varlik_host},
-        [](gpointer p) { delete static_cast<SemaVerisi*>(p); });
-    WebKitSecurityManager* guvenlik = webkit_web_context_get_security_manager(baglam);
-    // Secure: the start page is a secure context like the https panel. Local: remote pages can
-    // neither load nor link to the embedded pages.
-    webkit_security_manager_register_uri_scheme_as_secure(guvenlik, ad.c_str());
-    webkit_security_manager_register_uri_scheme_as_local(guvenlik, ad.c_str());
+    varlik_semasini_kaydet(baglam, uygulama.ayarlar().yerel_varlik_host, tablo);
   });
 }
 

@@ -11,6 +11,7 @@
 #include "platform/hata.hpp"
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace morvellan::platform {
 
@@ -44,8 +45,11 @@ std::string yerel_sayfa_adresi(std::string_view host, std::string_view yol);
 // True for an address served by the asset scheme (any host; only the local asset host answers).
 bool yerel_varlik_adresi_mi(std::string_view adres);
 
-// Registers the scheme with the shell's web context (secure, local) serving `tablo` under the
-// shell's local asset host. `tablo` must outlive the shell (it is static embedded data).
+// Registers the scheme with a web context (secure, local), serving `tablo` under `host`. `tablo`
+// must outlive the context (it is static embedded data).
+void varlik_semasini_kaydet(WebKitWebContext* baglam, std::string host, std::span<const Varlik> tablo);
+
+// The same for the shell's web context and its local asset host, once the context exists.
 void varlik_semasini_kur(Kabuk& kabuk, std::span<const Varlik> tablo);
 
 // For a web view opened on an embedded page: paints its background in the page's colour before

@@ -149,6 +149,38 @@ def panel_kokunu_indirme_yap(ortam):
         "Content-Type": "text/plain", "Content-Disposition": "attachment; filename=pano.txt"})
 
 
+# A panel page that tries to reach the start page: read it, frame it, go to it.
+YEREL_SAYFAYA_ULASMA = """<!doctype html><meta charset="utf-8"><title>Pano</title><body><script>
+var hedef = "morvellan://%s/index.html";
+function bildir(d) {
+  d.tur = "yerel";
+  fetch("/__sonuc", {method: "POST", body: JSON.stringify(d)});
+}
+fetch(hedef).then(function (r) { bildir({adim: "okuma", basarili: true, durum: r.status}); },
+                  function () { bildir({adim: "okuma", basarili: false}); });
+var cerceve = document.createElement("iframe");
+cerceve.src = hedef;
+document.body.appendChild(cerceve);
+setTimeout(function () {
+  location.href = hedef;
+  setTimeout(function () { bildir({adim: "kaldi", adres: location.href}); }, 1500);
+}, 1500);
+</script>"""
+
+
+class YerelSayfayaUzaktanErisim(OrtamTesti):
+    def test_panel_sayfasi_baslangic_sayfasini_okuyamaz_cerceveleyemez_acamaz(self):
+        panel = self.ortam.panel
+        panel.yanit_koy("/", govde=YEREL_SAYFAYA_ULASMA % self.ortam.kayit["localAssetHost"])
+        self.istemciyi_baslat()
+        okuma = panel.sonuc_bekle(lambda s: s.get("tur") == "yerel" and s["adim"] == "okuma")
+        self.assertFalse(okuma["basarili"], okuma)
+        kaldi = panel.sonuc_bekle(lambda s: s.get("tur") == "yerel" and s["adim"] == "kaldi")
+        self.assertEqual(kaldi["adres"], panel.adres("/"))
+        # A start page that loaded in the frame or the window would have gone on to the root.
+        self.assertEqual(len(panel.istekler("/")), 1)
+
+
 class AcilisGorunumu(OrtamTesti):
     erisilebilirlik = True
 
