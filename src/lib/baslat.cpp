@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 
+#include "bridge/komut_dagitici.hpp"
+#include "lib/erisim_tablosu.hpp"
 #include "lib/gomulu_varliklar.hpp"
 #include "lib/yapilandirma.hpp"
 #include "navigation/menu_eylemleri.hpp"
@@ -11,6 +13,7 @@
 #include "navigation/yakinlik.hpp"
 #include "platform/buyuk_yigin.hpp"
 #include "platform/indirme.hpp"
+#include "platform/kopru/kopru.hpp"
 #include "platform/menu.hpp"
 #include "platform/olumcul.hpp"
 #include "platform/urun_simgesi.hpp"
@@ -52,6 +55,8 @@ void baslat() {
   kabuk.baglam_kurucu_ekle(platform::indirmeleri_bagla);
   platform::varlik_semasini_kur(kabuk, gomulu_sayfalar());
   platform::varsayilan_simgeyi_kur(kabuk, gomulu_simgeler());
+  // The command dispatcher behind the bridge, with the access-control record.
+  platform::kopruyu_kur(kabuk, {erisim_tablosunu_kur(), yapilandirma->paket.surum, komutu_dagit});
   kabuk.kurulum(kurulum_adimi);
 
   auto sonuc = kabuk.calistir();

@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <libsoup/soup.h>
 
+#include "platform/kopru/kopru.hpp"
 #include "platform/ui_is_parcacigi.hpp"
 #include "platform/uygulama_ici.hpp"
 #include "platform/varlik_semasi.hpp"
@@ -29,8 +30,9 @@ gboolean politika_karari(WebKitWebView*, WebKitPolicyDecision* karar, WebKitPoli
           WEBKIT_NAVIGATION_POLICY_DECISION(karar));
       const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(eylem));
       auto adres = adres_coz(uri ? uri : "");
-      // An address the parser rejects is one nobody can reason about: it doesn't load.
-      if (!adres) {
+      // An address the parser rejects is one nobody can reason about: it doesn't load. Nor does
+      // a frame navigated to the bridge: calls are fetches that name their caller.
+      if (!adres || adres->scheme() == kopru_semasi) {
         webkit_policy_decision_ignore(karar);
         return TRUE;
       }

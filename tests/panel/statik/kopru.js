@@ -6,9 +6,11 @@
 // ===== KÖPRÜ NOKTASI =========================================================================
 // The one place where this panel reaches the client's page-side bridge object. It must return
 // a Promise that resolves with the command's result (JSON value) or rejects with its error.
-// The bridge object is injected by the client; wire this function to it once it exists.
+// The client injects window.morvellan into every page and frame: cagir(komut, argumanlar)
+// resolves with the result and rejects with the error text.
 function morvellanKomutu(ad, argumanlar) {
-  return Promise.reject(new Error("Masaüstü köprüsü bu sayfada yok"));
+  if (!window.morvellan) return Promise.reject(new Error("Masaüstü köprüsü bu sayfada yok"));
+  return window.morvellan.cagir(ad, argumanlar);
 }
 // =============================================================================================
 

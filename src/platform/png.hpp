@@ -1,0 +1,18 @@
+// PNG decoder: image bytes to a pixel buffer the window shell can show.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/gnesne.hpp"
+#include "platform/hata.hpp"
+
+typedef struct _GdkPixbuf GdkPixbuf;
+
+namespace morvellan::platform {
+
+// Decodes one complete PNG image; anything else (another format, truncated or corrupt data) is
+// an error.
+Sonuc<Nesne<GdkPixbuf>> png_coz(std::span<const std::uint8_t> png);
+
+}  // namespace morvellan::platform
