@@ -120,6 +120,11 @@ class Panel:
                     sonuc.append(veri)
         return sonuc
 
+    def ilk_istek(self, yol, sonra):
+        """Wall-clock time (s) the server read the first request for `yol` after record `sonra`."""
+        _, govde = self.istek("GET", f"/__kayit?sonra={sonra}")
+        return next((g["zaman"] for g in json.loads(govde) if g["yol"] == yol and g["yontem"] == "GET"), None)
+
     def kayit_uzunlugu(self):
         _, govde = self.istek("GET", "/__kayit")
         return len(json.loads(govde))
@@ -283,6 +288,10 @@ class Olcer:
             "client": {"argv": [self.a.istemci], "renkler": [BASLANGIC_RENGI, PANEL_RENGI]},
             "floor": {"argv": [self.a.taban, "--sertifika", self.kayit["sertifika"],
                                "--host", "panel.localhost", url], "renkler": [PANEL_RENGI]},
+            # The same with compositing off, as the client runs where no GPU is reachable.
+            "floor-nogl": {"argv": [self.a.taban, "--sertifika", self.kayit["sertifika"],
+                                    "--host", "panel.localhost", "--hizlandirma", "asla", url],
+                           "renkler": [PANEL_RENGI]},
             "chromium": {"argv": None, "renkler": [PANEL_RENGI]},
             "cog": {"argv": [COG, "-P", "wl", "--ignore-tls-errors", url], "renkler": [PANEL_RENGI],
                     "weston": True},
@@ -352,6 +361,9 @@ class Olcer:
             sonuc["panel_gezinme_ms"] = (rapor["baslangic"] * 1e6 - t0) / 1e6
             if rapor.get("fcp"):
                 sonuc["panel_fcp_ms"] = (rapor["fcp"] * 1e6 - t0) / 1e6
+            istek = self.panel.ilk_istek("/", sonra)
+            if istek:
+                sonuc["panel_istek_ms"] = (istek * 1e9 - t0) / 1e6
             # The watcher reports each colour once; give it a moment for the last one.
             boyalar = {}
             son = time.monotonic() + 5
@@ -489,21 +501,24 @@ def tablo(turlar, adlar):
         for anahtar, _, olcek, basamak in SUTUNLAR:
             hucreler.append(bicim(ozet([t[ad].get(anahtar) for t in turlar if ad in t]), olcek, basamak))
         satirlar.append("| " + " | ".join(hucreler) + " |")
-    satirlar.append("")
-    satirlar.append("Ratio to the floor in the same run, median (min–max):")
-    satirlar.append("")
     oranlar = ["ilk_boya_ms", "panel_boyandi_ms", "pss", "rss", "uss", "cpu_ms", "uyanma"]
-    satirlar.append("| candidate | " + " | ".join(s[1] for s in SUTUNLAR if s[0] in oranlar) + " |")
-    satirlar.append("|---|" + "---|" * len(oranlar))
-    for ad in adlar:
-        hucreler = [ad]
-        for anahtar in oranlar:
-            o = []
-            for t in turlar:
-                if ad in t and "floor" in t and t[ad].get(anahtar) is not None and t["floor"].get(anahtar):
-                    o.append(t[ad][anahtar] / t["floor"][anahtar])
-            hucreler.append(bicim(ozet(o), 1, 2))
-        satirlar.append("| " + " | ".join(hucreler) + " |")
+    for taban in [ad for ad in adlar if ad.startswith("floor")]:
+        satirlar.append("")
+        satirlar.append(f"Ratio to {taban} in the same run, median (min–max):")
+        satirlar.append("")
+        satirlar.append("| candidate | " + " | ".join(s[1] for s in SUTUNLAR if s[0] in oranlar) + " |")
+        satirlar.append("|---|" + "---|" * len(oranlar))
+        for ad in adlar:
+            if ad == taban:
+                continue
+            hucreler = [ad]
+            for anahtar in oranlar:
+                o = []
+                for t in turlar:
+                    if ad in t and taban in t and t[ad].get(anahtar) is not None and t[taban].get(anahtar):
+                        o.append(t[ad][anahtar] / t[taban][anahtar])
+                hucreler.append(bicim(ozet(o), 1, 2))
+            satirlar.append("| " + " | ".join(hucreler) + " |")
     satirlar.append("")
     yuk = " → ".join(t["_yuk"] for t in (turlar[0], turlar[-1]) if "_yuk" in t) if turlar else ""
     satirlar.append(f"{len(turlar)} interleaved runs; idle figures over {bosta:g} s; load average "
@@ -625,10 +640,17 @@ def main():
     ap.add_argument("--cesit", action="append", default=[],
                     help="NAME:ARG,ARG… a further floor candidate 'floor-NAME' with those arguments, "
                          "e.g. asla:--hizlandirma,asla")
+    ap.add_argument("--istemci-cesidi", action="append", default=[],
+                    help="NAME:PATH a further client build 'client-NAME' (built with the same record)")
     a = ap.parse_args()
     if a.smoke:
         a.tur, a.bosta = 1, 2
 
+    # Paths go into the candidates' environment (XDG_RUNTIME_DIR must be absolute).
+    a.cikti = os.path.abspath(a.cikti)
+    for alan in ("istemci", "taban", "boya", "mikro", "kayit"):
+        if getattr(a, alan):
+            setattr(a, alan, os.path.abspath(getattr(a, alan)))
     os.makedirs(a.cikti, exist_ok=True)
     gunluk = tempfile.mkdtemp(prefix="calisma-", dir=a.cikti)
     kayit = record_oku(a.kayit)
@@ -640,6 +662,9 @@ def main():
             adaylar = {k: v for k, v in adaylar.items() if k in a.adaylar.split(",")}
         if a.taban_argumani and "floor" in adaylar:
             adaylar["floor"]["argv"] = adaylar["floor"]["argv"][:-1] + a.taban_argumani + [olcer.url]
+        for cesit in a.istemci_cesidi:
+            ad, _, yol = cesit.partition(":")
+            adaylar["client-" + ad] = dict(adaylar["client"], argv=[os.path.abspath(yol)])
         for cesit in a.cesit:
             ad, _, argumanlar = cesit.partition(":")
             taban = olcer.adaylar()["floor"]
