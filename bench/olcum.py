@@ -298,8 +298,10 @@ class Olcer:
         }
         if not os.access(CHROMIUM, os.X_OK):
             hepsi.pop("chromium")
+            print("  chromium is not installed: left out", flush=True)
         if not (os.access(COG, os.X_OK) and os.access(WESTON, os.X_OK)):
             hepsi.pop("cog")
+            print("  cog or weston is not installed: left out", flush=True)
         self.url = url
         return hepsi
 
@@ -539,7 +541,8 @@ def kopru_olc(olcer, tekrar, smoke):
             "</title></head><body><h1>Köprü ölçümü</h1>"
             f"<script>const SIRALI = {sira}, AYNI_ANDA = {ayni_anda};</script></body></html>")
     olcer.panel.kok_sayfasini_ayarla(betik_ekle(html, betik))
-    sonuclar = {"sirali": [], "ayni_anda": [], "ayni_anda_toplam": [], "hatalar": []}
+    sonuclar = {"sirali": [], "ayni_anda": [], "ayni_anda_toplam": [], "hatalar": [],
+                "ayni_anda_sayisi": ayni_anda}
     try:
         for _ in range(tekrar):
             ev, env = olcer.calisma_ortami("kopru")
@@ -731,7 +734,8 @@ def _hatasiz(is_, bos):
 
 def _yollar_tablosu(kopru, ctrl_n):
     s = ["| path | median | p99 | min–max | n |", "|---|---|---|---|---|"]
-    for ad, anahtar in (("bridge call, sequential (ms)", "sirali"), ("bridge call, 200 at once (ms)", "ayni_anda")):
+    ayni = kopru.get("ayni_anda_sayisi", 200)
+    for ad, anahtar in (("bridge call, sequential (ms)", "sirali"), (f"bridge call, {ayni} at once (ms)", "ayni_anda")):
         d = kopru[anahtar]
         if d:
             s.append(f"| {ad} | {statistics.median(d):.3f} | {yuzdelik(d, 99):.3f} | "
@@ -742,7 +746,7 @@ def _yollar_tablosu(kopru, ctrl_n):
                  f"{min(d):.3f}–{max(d):.3f} | {len(d)} |")
     if kopru["ayni_anda_toplam"]:
         d = kopru["ayni_anda_toplam"]
-        s.append(f"| 200 at once, all settled (ms) | {statistics.median(d):.1f} | – | {min(d):.1f}–{max(d):.1f} | {len(d)} |")
+        s.append(f"| {ayni} at once, all settled (ms) | {statistics.median(d):.1f} | – | {min(d):.1f}–{max(d):.1f} | {len(d)} |")
     if kopru["hatalar"]:
         s.append(f"| bridge errors | {kopru['hatalar'][0]} | | | {len(kopru['hatalar'])} |")
     if ctrl_n.get("olculemedi"):
