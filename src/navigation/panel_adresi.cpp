@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "platform/acici.hpp"
 #include "yapilandirma_kaydi.hpp"
 
 namespace morvellan {
@@ -25,21 +24,11 @@ std::optional<std::string> disari_acilacak_adres(std::string_view metin) {
   return std::string(adres->href());
 }
 
-void disarida_ac(std::string_view metin) {
-  if (auto adres = disari_acilacak_adres(metin)) platform::varsayilan_uygulamayla_ac(*adres);
-}
-
 GezinmeSonucu gezinme_karari(const platform::Adres& hedef) {
   const bool yerel_varlik = hedef.has_host() && hedef.hostname() == kayit::yerel_varlik_host;
   if (hedef.scheme() != "http" && hedef.scheme() != "https") return GezinmeSonucu::izin;
   if (yerel_varlik || panel_sayfasi_mi(hedef)) return GezinmeSonucu::izin;
   return GezinmeSonucu::iptal_ve_disarida_ac;
-}
-
-platform::GezinmeKarari gezinme_suzgeci(const platform::Adres& hedef) {
-  if (gezinme_karari(hedef) == GezinmeSonucu::izin) return platform::GezinmeKarari::izin;
-  disarida_ac(hedef.href());
-  return platform::GezinmeKarari::iptal;
 }
 
 }  // namespace morvellan

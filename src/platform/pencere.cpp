@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <libsoup/soup.h>
 
+#include "platform/gezinme_denetimi.hpp"
 #include "platform/kopru/kopru.hpp"
 #include "platform/ui_is_parcacigi.hpp"
 #include "platform/uygulama_ici.hpp"
@@ -21,7 +22,7 @@ std::string yuklenecek_adres(const UygulamaIci& uygulama, const std::string& adr
   return "morvellan://" + uygulama.ayarlar.yerel_varlik_host + "/" + yol;
 }
 
-gboolean politika_karari(WebKitWebView*, WebKitPolicyDecision* karar, WebKitPolicyDecisionType tur,
+gboolean politika_karari(WebKitWebView* gorunum, WebKitPolicyDecision* karar, WebKitPolicyDecisionType tur,
                          gpointer veri) {
   auto* p = static_cast<PencereIci*>(veri);
   switch (tur) {
@@ -36,7 +37,9 @@ gboolean politika_karari(WebKitWebView*, WebKitPolicyDecision* karar, WebKitPoli
         webkit_policy_decision_ignore(karar);
         return TRUE;
       }
-      if (p->isleyiciler.gezinme && p->isleyiciler.gezinme(*adres) == GezinmeKarari::iptal) {
+      // Frames look like the page itself here; the page's own requests are checked in the web
+      // process, before they are sent.
+      if (gezinme_eylemi_karari(gorunum, p->isleyiciler, *adres) == GezinmeKarari::iptal) {
         webkit_policy_decision_ignore(karar);
         return TRUE;
       }
@@ -45,6 +48,10 @@ gboolean politika_karari(WebKitWebView*, WebKitPolicyDecision* karar, WebKitPoli
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* yanit_karari = WEBKIT_RESPONSE_POLICY_DECISION(karar);
+      if (ana_cerceve_yaniti_reddedilir(p->isleyiciler, yanit_karari)) {
+        webkit_policy_decision_ignore(karar);
+        return TRUE;
+      }
       auto* yanit = webkit_response_policy_decision_get_response(yanit_karari);
       bool ek = false;
       if (auto* basliklar = webkit_uri_response_get_http_headers(yanit)) {
@@ -66,12 +73,12 @@ gboolean politika_karari(WebKitWebView*, WebKitPolicyDecision* karar, WebKitPoli
   }
 }
 
-gboolean yukleme_basarisiz(WebKitWebView*, WebKitLoadEvent, char*, GError* hata, gpointer) {
+gboolean yukleme_basarisiz(WebKitWebView*, WebKitLoadEvent, char* uri, GError* hata, gpointer veri) {
   // A navigation we cancelled (or turned into a download) must not leave the stock error page.
   if (g_error_matches(hata, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(hata, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return TRUE;
-  return FALSE;
+  return yukleme_hatasi_gizlenir(static_cast<PencereIci*>(veri)->isleyiciler, uri, hata);
 }
 
 void durumu_uygula(GtkWindow* w, const PencereDurumu& d, int en_az_g, int en_az_y) {
@@ -173,7 +180,8 @@ Sonuc<Pencere> pencere_kur(const std::shared_ptr<UygulamaIci>& uygulama, Pencere
   p->gorunum = gorunum;
 
   g_signal_connect(gorunum, "decide-policy", G_CALLBACK(politika_karari), p.get());
-  g_signal_connect(gorunum, "load-failed", G_CALLBACK(yukleme_basarisiz), nullptr);
+  g_signal_connect(gorunum, "load-failed", G_CALLBACK(yukleme_basarisiz), p.get());
+  gezinme_denetimini_bagla(gorunum, &p->isleyiciler);
   g_signal_connect(w, "configure-event", G_CALLBACK(durum_degisti), p.get());
   g_signal_connect(w, "window-state-event", G_CALLBACK(durum_degisti), p.get());
   g_signal_connect(w, "delete-event", G_CALLBACK(silinecek), p.get());

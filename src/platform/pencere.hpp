@@ -35,6 +35,9 @@ struct IndirmeSonucu {
 struct PencereIsleyicileri {
   // Decides each navigation of the window's own page (not of frames inside it).
   std::function<GezinmeKarari(const Adres&)> gezinme;
+  // Addresses of the page that only another program can show ("mailto", "tel", "sms"): handed
+  // to the desktop in place of the web view's error page.
+  std::function<void(const Adres&)> disarida_ac;
   // Returns the destination path to use; nullopt keeps the proposed one.
   std::function<std::optional<std::string>(const IndirmeIstegi&)> indirme_istendi;
   std::function<void(const IndirmeSonucu&)> indirme_bitti;

@@ -8,6 +8,7 @@
 #include "platform/olumcul.hpp"
 #include "platform/ui_is_parcacigi.hpp"
 #include "platform/uygulama_ici.hpp"
+#include "platform/web_uzantisi.hpp"
 
 namespace morvellan::platform {
 
@@ -63,6 +64,9 @@ Nesne<WebKitWebContext> web_baglami_kur(const KabukAyarlari& ayarlar) {
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   auto baglam = Nesne<WebKitWebContext>::sahiplen(
       webkit_web_context_new_with_website_data_manager(veri_yoneticisi.get()));
+  // Only the page guard in the web processes tells a window's page from the frames in it.
+  if (auto bekci = web_uzantilarini_bagla(baglam.get()); !bekci)
+    olumcul_cikis("Morvellan başlatılamadı: " + bekci.error().mesaj);
 
   if (!ayarlar.test_sertifikasi.empty()) {
     GError* hata = nullptr;

@@ -1,6 +1,7 @@
 #include "shell/panel_penceresi.hpp"
 
 #include "bridge/indirme_isleyicisi.hpp"
+#include "navigation/panel_adresi.hpp"
 #include "yapilandirma_kaydi.hpp"
 
 namespace morvellan {
@@ -20,6 +21,8 @@ platform::Sonuc<platform::Pencere> panel_penceresi_olustur(platform::Uygulama uy
   ayarlar.yukseklik = kPencereYuksekligi;
   ayarlar.en_az_genislik = kEnAzGenislik;
   ayarlar.en_az_yukseklik = kEnAzYukseklik;
+  ayarlar.isleyiciler.gezinme = gezinme_suzgeci;
+  ayarlar.isleyiciler.disarida_ac = [](const platform::Adres& hedef) { disarida_ac(hedef.href()); };
   indirme_isleyicisini_bagla(ayarlar.isleyiciler, uygulama);
   return uygulama.pencere_olustur(std::move(ayarlar));
 }
