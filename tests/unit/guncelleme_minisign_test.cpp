@@ -274,7 +274,7 @@ TEST_F(Minisign, KeyIdIsReadFromTheKeyFile) {
   EXPECT_EQ(std::string(a.anahtar.begin(), a.anahtar.end()), ham.substr(10, 32));
 }
 
-TEST(MinisignAnahtari, ReleaseRecordKeyIsUsable) {
+TEST(MinisignAnahtari, RecordKeyIsUsable) {
   auto a = acik_anahtar_coz(morvellan::kayit::guncelleme_acik_anahtari);
   EXPECT_TRUE(a) << (a ? "" : a.error().mesaj);
 }
