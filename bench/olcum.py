@@ -707,6 +707,9 @@ def main():
             mikro = _hatasiz(lambda: mikro_olc(a, a.smoke), {})
             rapor["mikro"] = mikro
             metin += _mikro_tablosu(mikro)
+        eksikler = [ad for ad, r in (("bridge", rapor.get("kopru")), ("Ctrl+N", rapor.get("ctrl_n")),
+                                     ("micro", rapor.get("mikro")))
+                    if isinstance(r, dict) and (r.get("olculemedi") or r.get("hatalar"))]
         cikti_metni = "\n".join(metin)
         print()
         print(cikti_metni)
@@ -715,6 +718,9 @@ def main():
         with open(os.path.join(a.cikti, "sonuc.md"), "w", encoding="utf-8") as f:
             f.write(cikti_metni + "\n")
         basari = True
+        if a.smoke and eksikler:
+            print(f"bench smoke: not measured: {', '.join(eksikler)}", file=sys.stderr)
+            return 1
     finally:
         olcer.kapat()
         if basari and not os.environ.get("MORVELLAN_BENCH_KEEP"):

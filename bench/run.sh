@@ -5,10 +5,15 @@
 # build/bench/sonuc/sonuc.md and sonuc.json. Never part of the tests; needs root (it makes a
 # private network namespace) and takes about 25 minutes.
 #
-#   bench/run.sh [--smoke] [--tur N] [--bosta SANIYE] [--adaylar client,floor,chromium,cog]
-#                [--taban-argumani ARG]…
+#   bench/run.sh [--smoke] [--tur N] [--bosta SANIYE]
+#                [--adaylar client,floor,floor-nogl,chromium,cog]
+#                [--cesit AD:ARG,ARG…]… [--istemci-cesidi AD:YOL]…
 #
-# --smoke: one run and 2 s of idle, only to see that the harness still works.
+# --smoke: one run and 2 s of idle, only to see that the harness still works (fails when a
+#   figure could not be taken).
+# --cesit: one more floor candidate with a web-view setting of its own, e.g.
+#   --cesit belge:--onbellek,belge (cache model) or asla:--hizlandirma,asla (no compositing).
+# --istemci-cesidi: one more client build (same record) in the same interleaved runs.
 # Given --istemci, --taban, --boya, --mikro and --kayit (as the ctest smoke test does), it uses
 # those programs and record and neither installs nor builds anything.
 set -euo pipefail
