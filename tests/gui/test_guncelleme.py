@@ -164,6 +164,14 @@ class GuncellemeTesti(OrtamTesti):
     def dugmeye_bas(self, istemci, baslik, dugme):
         self.ortam.erisilebilir_eylem(istemci, rol="push button", ad=dugme, icinde=baslik)
 
+    def kutuyu_kapat(self, istemci, baslik):
+        """Presses the box's only button (the standard OK) and waits until the box is gone."""
+        self.ortam.erisilebilir_eylem(istemci, rol="push button", icinde=baslik)
+        def kapandi():
+            k = self._kutular(istemci)
+            return k is not None and baslik not in k
+        bekle(kapandi, 20, f"'{baslik}' kapansın")
+
 
 class Kurulum(GuncellemeTesti):
     def test_guncelle_kurar_ve_yeni_surum_acilir(self):
@@ -330,6 +338,37 @@ class Denetim(GuncellemeTesti):
         self.menuden_denetle(istemci)
         etiketler, _ = self.kutu_bekle(istemci, "Güncelleme denetlenemedi")
         self.assertTrue(any("503" in e for e in etiketler), etiketler)
+
+    def test_bildirim_yalniz_https_ile_ve_guvenilen_hostlardan_gelir(self):
+        # The test certificate names localhost and 127.0.0.1 alike, but it is trusted for the
+        # hosts of the panel origin and the update endpoint only.
+        port = self.panel.guncelleme_port
+        self.guncelleme_yok()
+        istemci, _ = self.istemciyi_baslat()
+        self.zamanli_denetimi_bekle()
+        denetlenemedi = "Güncelleme denetlenemedi"
+        durumlar = [
+            ("ayni_hosta_yonlendirme", {"durum": 302, "basliklar": {"Location": f"https://localhost:{port}/bos.json"}},
+             "Morvellan güncel", "(3.1)"),
+            ("baska_hosta_yonlendirme", {"durum": 302, "basliklar": {"Location": f"https://127.0.0.1:{port}/bos.json"}},
+             denetlenemedi, "certificate"),
+            ("http_yonlendirmesi", {"durum": 302, "basliklar": {"Location": f"http://localhost:{port}/bos.json"}},
+             denetlenemedi, "yalnızca https"),
+            ("sonsuz_yonlendirme", {"durum": 302, "basliklar": {"Location": BILDIRIM}}, denetlenemedi,
+             "çok fazla yönlendirdi"),
+            ("cok_buyuk", {"durum": 200, "govde": " " * (64 * 1024) + "{}"}, denetlenemedi, "büyük"),
+            ("bozuk_json", {"durum": 200, "govde": '{"version": "3.2.0", '}, denetlenemedi, "JSON"),
+            ("platform_yok", {"durum": 200, "govde": json.dumps({"version": "3.2.0", "platforms": {}})},
+             denetlenemedi, self.platform),
+        ]
+        self.panel.yanit_koy("/bos.json", durum=204, govde="")
+        for ad, kural, baslik, metinde in durumlar:
+            with self.subTest(ad):
+                self.panel.yanit_koy(BILDIRIM, **kural)
+                self.menuden_denetle(istemci)
+                etiketler, _ = self.kutu_bekle(istemci, baslik)
+                self.assertTrue(any(metinde in e for e in etiketler), etiketler)
+                self.kutuyu_kapat(istemci, baslik)
 
     def test_iki_hizli_secim_tek_denetim(self):
         self.guncelleme_yok()
