@@ -37,6 +37,12 @@ std::vector<Pencere> Uygulama::pencereler() const {
   return hepsi;
 }
 
+void Uygulama::yerlesimi_kaydet() const {
+  if (!ic_->yerlesim) return;
+  for (auto& [etiket, p] : ic_->pencereler) pencere_durumunu_kaydet(*ic_, *p);
+  ic_->yerlesim->kaydet();
+}
+
 GtkApplication* Uygulama::gtk() const { return ic_->gtk; }
 WebKitWebContext* Uygulama::web_baglami() const { return ic_->baglam.get(); }
 const KabukAyarlari& Uygulama::ayarlar() const { return ic_->ayarlar; }
@@ -196,8 +202,7 @@ Sonuc<int> Kabuk::calistir() {
   int kod = g_application_run(uygulama, argc, argv);
 
   // Windows still open (the loop was ended by a signal) are recorded as they are now.
-  for (auto& [etiket, p] : ic_->pencereler) pencere_durumunu_kaydet(*ic_, *p);
-  ic_->yerlesim->kaydet();
+  Uygulama(ic_).yerlesimi_kaydet();
   return kod;
 }
 

@@ -46,6 +46,10 @@ class Uygulama {
     return *std::any_cast<std::shared_ptr<T>&>(durum_kaydi(typeid(T)));
   }
 
+  // Records every open window's state and writes the placement store now (before a restart,
+  // which doesn't come back to the end of the loop).
+  void yerlesimi_kaydet() const;
+
   GtkApplication* gtk() const;
   WebKitWebContext* web_baglami() const;
   const KabukAyarlari& ayarlar() const;

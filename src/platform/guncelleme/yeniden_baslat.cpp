@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/gnesne.hpp"
+#include "platform/ui_is_parcacigi.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -28,6 +29,9 @@ void ad_istegi(GDBusConnection* baglanti, const char* yontem, const std::string&
 }  // namespace
 
 Sonuc<> yeniden_baslat(const Uygulama& uygulama, const std::filesystem::path& calistirilabilir) {
+  // Ending the program this way skips the end of the event loop: save the windows' places here.
+  // The check runs off the UI thread; window geometry is read on it.
+  ui_da_calistir([&] { uygulama.yerlesimi_kaydet(); });
   // The new process must find the name free, or it would take itself for a second launch and
   // hand over to a process that is gone. The bus answers only once the name is released.
   GDBusConnection* baglanti = uygulama.gtk() ? g_application_get_dbus_connection(G_APPLICATION(uygulama.gtk())) : nullptr;
