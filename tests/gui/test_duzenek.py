@@ -4,6 +4,7 @@ A stand-in GTK program plays the client here."""
 
 import json
 import os
+import signal
 import subprocess
 import tempfile
 import unittest
@@ -256,6 +257,34 @@ class Kapatma(unittest.TestCase):
         kalan = [p for p in set(os.listdir("/proc")) - onceki
                  if p.isdigit() and int(p) != os.getpid() and _cocugum(int(p))]
         self.assertEqual(kalan, [])
+
+
+class KesilenCalisma(unittest.TestCase):
+    """A run stopped from outside (Ctrl+C, SIGTERM from a time-out) still stops what it started."""
+
+    BETIK = ("import json, sys, threading; from harness import Ortam; o = Ortam('kesilen');"
+             "print(json.dumps([s.pid for s in o.surecler.surecler]), flush=True);"
+             "threading.Event().wait()")
+
+    def _kes(self, sinyal):
+        env = dict(os.environ, PYTHONPATH=os.path.dirname(BURASI))
+        s = subprocess.Popen([PYTHON, "-c", self.BETIK], env=env, stdout=subprocess.PIPE, text=True)
+        try:
+            pidler = json.loads(s.stdout.readline())
+            self.assertTrue(pidler)
+            s.send_signal(sinyal)
+            s.wait(60)
+        finally:
+            if s.poll() is None:
+                s.kill()
+                s.wait()
+        bekle(lambda: not any(os.path.exists(f"/proc/{p}") for p in pidler), 10, "süreçler bitsin")
+
+    def test_sigterm(self):
+        self._kes(signal.SIGTERM)
+
+    def test_ctrl_c(self):
+        self._kes(signal.SIGINT)
 
 
 def _cocugum(pid):

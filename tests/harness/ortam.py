@@ -6,6 +6,7 @@ and notification recorders and panel server. `kapat` stops every process it star
 whatever happened in the test.
 """
 
+import atexit
 import json
 import os
 import re
@@ -75,6 +76,30 @@ def _satir_oku(surec, saniye, ne):
             veri += parca
     surec.popen.stdout.close()
     return veri.decode().strip()
+
+
+# Environments not yet closed: stopped at interpreter exit (Ctrl+C ends unittest without its
+# clean-ups) and on SIGTERM/SIGHUP, so an interrupted run leaves no Xvfb, bus or client behind.
+_ACIK_ORTAMLAR = []
+
+
+def _hepsini_kapat():
+    while _ACIK_ORTAMLAR:
+        try:
+            _ACIK_ORTAMLAR[-1].kapat(basarisiz=True)
+        except Exception:
+            _ACIK_ORTAMLAR.pop()
+
+
+def _sinyalde_kapat(sinyal, _cerceve):
+    _hepsini_kapat()
+    os._exit(128 + sinyal)
+
+
+atexit.register(_hepsini_kapat)
+for _sinyal in (signal.SIGTERM, signal.SIGHUP):
+    if signal.getsignal(_sinyal) == signal.SIG_DFL:
+        signal.signal(_sinyal, _sinyalde_kapat)
 
 
 class Istemci:
@@ -150,6 +175,8 @@ class Ortam:
         self.ekran = None
         self.panel = None
         self.istemciler = []
+        self._kapali = False
+        _ACIK_ORTAMLAR.append(self)
         try:
             self._kur(ag_alani, cevrimici, panel)
         except BaseException:
@@ -441,6 +468,11 @@ class Ortam:
     def kapat(self, basarisiz=False):
         """Stops everything, leaves the network namespace, removes the private folders. Returns
         the names of processes that had to be swept up (strays)."""
+        if self._kapali:
+            return []
+        self._kapali = True
+        if self in _ACIK_ORTAMLAR:
+            _ACIK_ORTAMLAR.remove(self)
         if basarisiz:
             self._kanit_topla()
         kalanlar = self.surecler.hepsini_durdur()
