@@ -111,8 +111,12 @@ class Bitis(OrtamTesti):
         self.assertEqual(istemci.stderr(), "")
 
     def test_sigterm_durumu_kaydeder_ve_0_ile_biter(self):
+        self.ortam.panel.yerlesim_bildirsin()
         istemci, ana = self.istemciyi_baslat()
+        ilk = self.ortam.sayfa_boyutunu_bekle(ANA_BOYUT[0])
         self._tasi_ve_boyutlandir(istemci, ana, (140, 90), (1000, 700))
+        # The signal overtakes X events: send it once the client itself has the new size.
+        self.ortam.sayfa_boyutunu_bekle(1000, ilk["yukseklik"] - (ANA_BOYUT[1] - 700))
         istemci.sinyal(signal.SIGTERM)
         self.assertEqual(istemci.bitmesini_bekle(15), 0)
         self.assertEqual(istemci.stderr(), "")

@@ -376,6 +376,14 @@ class Ortam:
         web_ust = bilgi.yukseklik - yerlesim["yukseklik"] * oran
         self.ekran.tikla(bilgi.kimlik, (sol + g / 2) * oran, web_ust + (ust + y / 2) * oran)
 
+    def sayfa_boyutunu_bekle(self, genislik, yukseklik=None, saniye=20):
+        """Waits until a page reports this viewport size (needs yerlesim_bildirsin): proof that
+        the client has taken a resize, not only the X server."""
+        def uyar(s):
+            return s["genislik"] == genislik and (yukseklik is None or s["yukseklik"] == yukseklik)
+        return bekle(lambda: next((s for s in self.panel.sonuclar(tur="yerlesim") if uyar(s)), None),
+                     saniye, f"sayfa {genislik}x{yukseklik} boyutunu görsün")
+
     # -- accessibility -------------------------------------------------------------------------
 
     def atspi(self, komut, pid, **secenekler):

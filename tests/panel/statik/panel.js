@@ -1,6 +1,6 @@
 // Shared script of the panel pages. When the server asks for it (body[data-yerlesim]), it
-// reports where every element with an id lies in the viewport, so tests can click them with a
-// real pointer.
+// reports where every element with an id lies in the viewport, on load and after every resize,
+// so tests can click them with a real pointer.
 "use strict";
 
 function yerlesimiBildir() {
@@ -26,3 +26,11 @@ function yerlesimiBildir() {
 
 if (document.readyState === "complete") yerlesimiBildir();
 else window.addEventListener("load", yerlesimiBildir);
+
+// A new report after the window was resized: the places have moved, and the report also shows
+// that the client has taken the new size.
+let yenidenBildir = null;
+window.addEventListener("resize", () => {
+  clearTimeout(yenidenBildir);
+  yenidenBildir = setTimeout(yerlesimiBildir, 50);
+});
