@@ -113,31 +113,43 @@ class SurecYoneticisi:
         self.surecler.append(surec)
         return surec
 
-    def hepsini_durdur(self):
-        """Stops every process in reverse start order, then any orphan left to us. Returns the
-        names of processes that were still running when the sweep found them."""
+    def hepsini_durdur(self, bekleme=5.0):
+        """Stops every process in reverse start order, then waits `bekleme` seconds for orphans
+        left to us (a web process whose parent just exited) to end on their own; whatever still
+        runs then is killed and its name returned (a stray)."""
         for surec in reversed(self.surecler):
             surec.durdur()
-        kalanlar = []
         bilinen = {s.pid for s in self.surecler}
-        son = time.monotonic() + 10
-        while time.monotonic() < son:
-            yetimler = [p for p in _cocuklar() if p not in bilinen]
-            if not yetimler:
+        kalanlar = []
+        son = time.monotonic() + bekleme
+        while True:
+            canli = []
+            for pid in _cocuklar():
+                if pid in bilinen:
+                    continue
+                if _ad(pid) is None:  # a zombie: reap it
+                    try:
+                        os.waitpid(pid, os.WNOHANG)
+                    except ChildProcessError:
+                        pass
+                else:
+                    canli.append(pid)
+            if not canli:
                 break
-            for pid in yetimler:
-                kalanlar.append(_ad(pid))
-                try:
-                    os.kill(pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                try:
-                    os.waitpid(pid, 0)
-                except ChildProcessError:
-                    pass
+            if time.monotonic() >= son:
+                for pid in canli:
+                    ad = _ad(pid)
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                        os.waitpid(pid, 0)
+                    except (ProcessLookupError, ChildProcessError):
+                        continue
+                    if ad:
+                        kalanlar.append(ad)
+                break
+            time.sleep(0.05)
         self.surecler.clear()
-        # Zombies (exited orphans) are no strays; only those that still ran count.
-        return [k for k in kalanlar if k]
+        return kalanlar
 
 
 def _ad(pid):
