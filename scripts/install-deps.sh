@@ -14,7 +14,7 @@ test=(
   libgtest-dev libgmock-dev
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool wmctrl x11-xkb-utils
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-  minisign openssl iproute2 procps imagemagick
+  minisign openssl curl iproute2 procps imagemagick
   fonts-dejavu-core
   desktop-file-utils appstream
 )

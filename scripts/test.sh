@@ -20,16 +20,13 @@ cmake --build --preset test
 # GUI tests leave screenshots and logs of each failure here.
 rm -rf build/test/gui-cikti
 
-paralel="$(nproc)"
 if [ "$(id -u)" -ne 0 ]; then
-  # Without root the GUI tests can't have network namespaces of their own and share the fixed
-  # ports of the test record: one at a time.
+  # GUI tests then can't have network namespaces of their own (see tests/gui/CMakeLists.txt).
   echo "test.sh: not root; GUI tests run one at a time and offline tests are skipped" >&2
-  paralel=1
 fi
 
 durum=0
-ctest --preset test --parallel "$paralel" "$@" || durum=$?
+ctest --preset test --parallel "$(nproc)" "$@" || durum=$?
 if [ "$durum" -ne 0 ] && [ -d build/test/gui-cikti ]; then
   echo "Screenshots and logs of failed GUI tests: $kok/build/test/gui-cikti/"
 fi
