@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """A small GTK program that stands in for the client in the harness's own tests: one window
-with a role, a minimum size, a text field and a button; what happens is printed on stdout.
+with a role, a minimum size, a red icon, a text field and a button; what happens is printed on
+stdout.
 
   ornek_uygulama.py pencere ROL      window labelled ROL (WM_WINDOW_ROLE), min 300x200
   ornek_uygulama.py bildirim BASLIK GOVDE   sends one GNotification and ends
@@ -11,7 +12,8 @@ import sys
 import gi
 
 gi.require_version("Gtk", "3.0")
-from gi.repository import Gio, GLib, Gtk  # noqa: E402
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf, Gio, GLib, Gtk  # noqa: E402
 
 
 def pencere(rol):
@@ -19,6 +21,10 @@ def pencere(rol):
     w.set_role(rol)
     w.set_default_size(640, 480)
     w.set_size_request(300, 200)
+    # A 16x16 icon of one opaque red, so its pixels are known to the test.
+    simge = GdkPixbuf.Pixbuf.new(GdkPixbuf.Colorspace.RGB, True, 8, 16, 16)
+    simge.fill(0xFF0000FF)
+    w.set_icon(simge)
     kutu = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
     giris = Gtk.Entry()
     giris.connect("activate", lambda g: print("metin:" + g.get_text(), flush=True))

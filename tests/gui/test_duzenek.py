@@ -168,6 +168,7 @@ class Pencereler(OrtamTesti):
         self.assertEqual(p.boyut, (640, 480))
         self.assertEqual(p.en_az, (300, 200))
         self.assertEqual(p.pid, s.pid)
+        self.assertEqual(self.ortam.ekran.pencere_simgesi(p.kimlik), [(16, 16, [0xFFFF0000] * 256)])
 
     def test_simge_durumu_ve_kapatma(self):
         s, p = self._baslat()

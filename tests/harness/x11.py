@@ -179,7 +179,9 @@ class Ekran:
 
     def pencere_simgesi(self, kimlik):
         """_NET_WM_ICON as a list of (width, height, [ARGB pixels])."""
-        cikti = self.calistir("xprop", "-id", str(kimlik), "-notype", "_NET_WM_ICON", kontrol=False)
+        # xprop draws icons as text art unless told to print the plain numbers.
+        cikti = self.calistir("xprop", "-len", str(64 << 20), "-id", str(kimlik),
+                              "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON", kontrol=False)
         if "=" not in cikti:
             return []
         sayilar = [int(s) for s in re.findall(r"\d+", cikti.split("=", 1)[1])]
