@@ -180,9 +180,9 @@ def surec_adi(pid):
 
 
 def bellek(pidler):
-    """PSS, RSS and USS (private pages) of the processes, in bytes. PSS shares each page among
-    every process on the machine that maps it, so it drops when other programs with the same
-    libraries run beside; USS does not depend on them."""
+    """PSS, RSS and USS (private pages) of the processes, in bytes. PSS and USS both depend on
+    what else on the machine maps the same library pages (another web engine running beside
+    shares them); RSS does not."""
     toplam = {"Pss:": 0, "Rss:": 0, "Private_Clean:": 0, "Private_Dirty:": 0}
     for p in pidler:
         try:
@@ -198,18 +198,23 @@ def bellek(pidler):
 
 
 def is_parcaciklari(pidler):
-    """tid -> (ns on CPU, timeslices) for every thread of the given processes."""
+    """tid -> (ns on CPU, timeslices, "process/thread") for every thread of the processes."""
     sonuc = {}
     for p in pidler:
         try:
             tidler = os.listdir(f"/proc/{p}/task")
         except OSError:
             continue
+        surec = surec_adi(p)
         for t in tidler:
             try:
                 with open(f"/proc/{p}/task/{t}/schedstat") as f:
                     alanlar = f.read().split()
-                sonuc[int(t)] = (int(alanlar[0]), int(alanlar[2]))
+                with open(f"/proc/{p}/task/{t}/comm") as f:
+                    ad = f.read().strip()
+                if int(t) == p:
+                    ad = "ana"  # the main (UI) thread
+                sonuc[int(t)] = (int(alanlar[0]), int(alanlar[2]), f"{surec}/{ad}")
             except (OSError, IndexError, ValueError):
                 continue
     return sonuc
@@ -222,11 +227,14 @@ def bosta_olc(kokler_fn, saniye):
     time.sleep(saniye)
     sonra = is_parcaciklari(kokler_fn())
     cpu = uyanma = 0
-    for tid, (ns, dilim) in sonra.items():
-        ns0, dilim0 = once.get(tid, (0, 0))
+    dagilim = {}
+    for tid, (ns, dilim, ad) in sonra.items():
+        ns0, dilim0, _ = once.get(tid, (0, 0, ad))
         cpu += max(0, ns - ns0)
         uyanma += max(0, dilim - dilim0)
-    return cpu / 1e6, uyanma
+        if ns > ns0:
+            dagilim[ad] = dagilim.get(ad, 0) + (ns - ns0) / 1e6
+    return cpu / 1e6, uyanma, dict(sorted(dagilim.items(), key=lambda x: -x[1])[:8])
 
 
 # ---------------------------------------------------------------------------------------------
@@ -385,7 +393,7 @@ class Olcer:
             sonuc["surecler"] = len(pidler)
             sonuc["surec_adlari"] = sorted(surec_adi(p) for p in pidler)
             if bosta_saniye > 0:
-                sonuc["cpu_ms"], sonuc["uyanma"] = bosta_olc(kokler, bosta_saniye)
+                sonuc["cpu_ms"], sonuc["uyanma"], sonuc["cpu_dagilimi"] = bosta_olc(kokler, bosta_saniye)
                 sonuc["bosta_s"] = bosta_saniye
             return sonuc, (surec, kokler)
         except BaseException:
