@@ -62,7 +62,7 @@ class Indirmeler(OrtamTesti):
         self.ortam.panel.yanit_koy(yol, govde=f"<!doctype html><title>İndirmeler</title>{govde}")
 
     def tikla(self, oge):
-        self.ortam.ogeye_tikla(self.pencere, oge, adres_kosulu=lambda a: a.endswith("/indirmeler"))
+        self.ortam.ogeye_tikla(self.pencere, oge, sayfa="/indirmeler")
 
     def bildirim_bekle(self, ad):
         return self.ortam.bildirim_bekle(lambda b: b["govde"] == ad + EK, saniye=30)
