@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "gecici_klasor.hpp"
 #include "bridge/indirme_adi.hpp"
 #include "bridge/indirme_isleyicisi.hpp"
 #include "platform/indirme_yeri.hpp"
@@ -21,17 +22,8 @@ using platform::IndirmeSonucu;
 
 namespace {
 
-struct GeciciKlasor {
-  fs::path yol;
-  GeciciKlasor() {
-    char* k = g_dir_make_tmp("indirme-XXXXXX", nullptr);
-    yol = k;
-    g_free(k);
-  }
-  ~GeciciKlasor() { fs::remove_all(yol); }
-};
-
-void dosya_yaz(const fs::path& yol, const std::string& icerik) { std::ofstream(yol, std::ios::binary) << icerik; }
+using morvellan::test::dosya_yaz;
+using morvellan::test::GeciciKlasor;
 
 enum class Tur { dosya, klasor, bag_okunur, bag_bos };
 struct Girdi {

@@ -1,4 +1,5 @@
 // The claimed place of a download: exclusive claim, private writing place, completion, release.
+#include "gecici_klasor.hpp"
 #include "platform/indirme_yeri.hpp"
 
 #include <glib.h>
@@ -18,17 +19,8 @@ using morvellan::platform::IndirmeYeri;
 
 namespace {
 
-struct GeciciKlasor {
-  fs::path yol;
-  GeciciKlasor() {
-    char* k = g_dir_make_tmp("indirme-yeri-XXXXXX", nullptr);
-    yol = k;
-    g_free(k);
-  }
-  ~GeciciKlasor() { fs::remove_all(yol); }
-};
-
-void dosya_yaz(const fs::path& yol, const std::string& icerik) { std::ofstream(yol, std::ios::binary) << icerik; }
+using morvellan::test::dosya_yaz;
+using morvellan::test::GeciciKlasor;
 
 std::string oku(const fs::path& yol) {
   std::ifstream f(yol, std::ios::binary);

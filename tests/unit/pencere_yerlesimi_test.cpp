@@ -1,3 +1,4 @@
+#include "gecici_klasor.hpp"
 #include "platform/pencere_yerlesimi.hpp"
 
 #include <glib.h>
@@ -11,15 +12,7 @@ using morvellan::platform::PencereYerlesimi;
 
 namespace {
 
-struct GeciciKlasor {
-  std::filesystem::path yol;
-  GeciciKlasor() {
-    char* k = g_dir_make_tmp("yerlesim-XXXXXX", nullptr);
-    yol = k;
-    g_free(k);
-  }
-  ~GeciciKlasor() { std::filesystem::remove_all(yol); }
-};
+using morvellan::test::GeciciKlasor;
 
 }  // namespace
 
