@@ -14,7 +14,6 @@ import select
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -366,7 +365,7 @@ class Ortam:
             parca = urllib.parse.urlsplit(adres)
             return parca.path + ("?" + parca.query if parca.query else "") == sayfa
         yerlesim = bekle(
-            lambda: next((s for s in reversed(self.panel.sonuclar(tur="yerlesim"))
+            lambda: next((s for s in reversed(self._yerlesimler())
                           if uyar(s["adres"]) and oge in s["ogeler"]), None),
             saniye, f"'{oge}' ögesinin yeri")
         bilgi = self.ekran.pencere_bilgisi(_kimlik(pencere))
@@ -381,8 +380,13 @@ class Ortam:
         the client has taken a resize, not only the X server."""
         def uyar(s):
             return s["genislik"] == genislik and (yukseklik is None or s["yukseklik"] == yukseklik)
-        return bekle(lambda: next((s for s in self.panel.sonuclar(tur="yerlesim") if uyar(s)), None),
+        return bekle(lambda: next((s for s in self._yerlesimler() if uyar(s)), None),
                      saniye, f"sayfa {genislik}x{yukseklik} boyutunu görsün")
+
+    def _yerlesimler(self):
+        """Layout reports of loads and of resizes, oldest first."""
+        return [s for s in self.panel.sonuclar()
+                if isinstance(s, dict) and s.get("tur") in ("yerlesim", "yerlesim-degisti")]
 
     # -- accessibility -------------------------------------------------------------------------
 

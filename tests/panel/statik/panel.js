@@ -1,9 +1,9 @@
 // Shared script of the panel pages. When the server asks for it (body[data-yerlesim]), it
-// reports where every element with an id lies in the viewport, on load and after every resize,
-// so tests can click them with a real pointer.
+// reports where every element with an id lies in the viewport (tur "yerlesim" on load,
+// "yerlesim-degisti" after a resize), so tests can click them with a real pointer.
 "use strict";
 
-function yerlesimiBildir() {
+function yerlesimiBildir(tur) {
   if (!document.body.hasAttribute("data-yerlesim")) return;
   const ogeler = {};
   for (const oge of document.querySelectorAll("[id]")) {
@@ -14,7 +14,7 @@ function yerlesimiBildir() {
     method: "POST",
     headers: { "Content-Type": "application/json" },
     body: JSON.stringify({
-      tur: "yerlesim",
+      tur: tur,
       adres: location.href,
       genislik: window.innerWidth,
       yukseklik: window.innerHeight,
@@ -24,13 +24,13 @@ function yerlesimiBildir() {
   }).catch(() => {});
 }
 
-if (document.readyState === "complete") yerlesimiBildir();
-else window.addEventListener("load", yerlesimiBildir);
+if (document.readyState === "complete") yerlesimiBildir("yerlesim");
+else window.addEventListener("load", () => yerlesimiBildir("yerlesim"));
 
-// A new report after the window was resized: the places have moved, and the report also shows
-// that the client has taken the new size.
+// Another report, of its own kind, after the viewport was resized (window size or zoom): the
+// places have moved, and the report shows that the client has taken the new size.
 let yenidenBildir = null;
 window.addEventListener("resize", () => {
   clearTimeout(yenidenBildir);
-  yenidenBildir = setTimeout(yerlesimiBildir, 50);
+  yenidenBildir = setTimeout(() => yerlesimiBildir("yerlesim-degisti"), 50);
 });
