@@ -3,13 +3,7 @@
 # (and those that deny it), each with its origin kind and its window and web-view patterns.
 # A rule that names an unknown permission, or that is malformed, fails the build.
 
-function(_erisim_oku out json)
-  string(JSON _deger ERROR_VARIABLE _hata GET "${json}" ${ARGN})
-  if(_hata)
-    message(FATAL_ERROR "Access-control rules ${MORVELLAN_ERISIM}: missing or invalid ${ARGN}: ${_hata}")
-  endif()
-  set(${out} "${_deger}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/json_oku.cmake)
 
 function(_erisim_tur out json)
   string(JSON _tur ERROR_VARIABLE _hata TYPE "${json}" ${ARGN})
@@ -111,7 +105,7 @@ function(morvellan_erisim_uret kurallar_yolu panel_kokeni out_dir)
   if(kural_sayisi GREATER 0)
     math(EXPR _son "${kural_sayisi} - 1")
     foreach(k RANGE ${_son})
-      _erisim_oku(kural_adi "${json}" kurallar ${k} ad)
+      morvellan_json_oku(kural_adi "Access-control rules ${MORVELLAN_ERISIM}" "${json}" kurallar ${k} ad)
       _erisim_metinler(pencereler "${json}" kurallar ${k} pencereler)
       _erisim_metinler(gorunumler "${json}" kurallar ${k} gorunumler)
       if(NOT pencereler AND NOT gorunumler)

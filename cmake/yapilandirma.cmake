@@ -2,11 +2,10 @@
 # compiles it into the program. A record that does not parse, or that breaks a rule below, fails
 # the build: nothing of the record is read at run time.
 
+include(${CMAKE_CURRENT_LIST_DIR}/json_oku.cmake)
+
 function(_kayit_oku out json)
-  string(JSON _deger ERROR_VARIABLE _hata GET "${json}" ${ARGN})
-  if(_hata)
-    message(FATAL_ERROR "Configuration record ${MORVELLAN_CONFIG}: missing or invalid ${ARGN}: ${_hata}")
-  endif()
+  morvellan_json_oku(_deger "Configuration record ${MORVELLAN_CONFIG}" "${json}" ${ARGN})
   set(${out} "${_deger}" PARENT_SCOPE)
 endfunction()
 
