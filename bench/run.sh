@@ -18,42 +18,42 @@
 # those programs and record and neither installs nor builds anything.
 set -euo pipefail
 
-kok="$(cd "$(dirname "$0")/.." && pwd)"
-derleme="$kok/build/bench"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="$root/build/bench"
 
 if [ "$(id -u)" -ne 0 ]; then
   echo "bench/run.sh: needs root (private network namespace)" >&2
   exit 2
 fi
 
-hazir=no
+ready=no
 for a in "$@"; do
-  [ "$a" = "--istemci" ] && hazir=yes
+  [ "$a" = "--istemci" ] && ready=yes
 done
 
-if [ "$hazir" = no ]; then
-  "$kok/scripts/install-deps.sh" test
-  ek=(chromium cog weston libbenchmark-dev)
-  eksik=()
-  for p in "${ek[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || eksik+=("$p")
+if [ "$ready" = no ]; then
+  "$root/scripts/install-deps.sh" test
+  extra=(chromium cog weston libbenchmark-dev)
+  missing=()
+  for p in "${extra[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
-  if [ ${#eksik[@]} -gt 0 ]; then
+  if [ ${#missing[@]} -gt 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get -o DPkg::Lock::Timeout=600 update -qq
-    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${eksik[@]}" >/dev/null
+    apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
   fi
 
-  "$kok/scripts/make-records.sh" test
-  kayit="$kok/build/records/test/test.json"
-  if [ ! -f "$derleme/build.ninja" ]; then
-    cmake -S "$kok/bench" -B "$derleme" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DMORVELLAN_CONFIG="$kayit" >/dev/null
+  "$root/scripts/make-records.sh" test
+  record="$root/build/records/test/test.json"
+  if [ ! -f "$build_dir/build.ninja" ]; then
+    cmake -S "$root/bench" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DMORVELLAN_CONFIG="$record" >/dev/null
   fi
-  ninja -C "$derleme" morvellan morvellan_taban morvellan_boya_izle morvellan_mikro >/dev/null
-  set -- --istemci "$derleme/morvellan/src/morvellan" --taban "$derleme/morvellan_taban" \
-    --boya "$derleme/morvellan_boya_izle" --mikro "$derleme/morvellan_mikro" \
-    --kayit "$kayit" --cikti "$derleme/sonuc" "$@"
+  ninja -C "$build_dir" morvellan morvellan_floor morvellan_paint_watch morvellan_micro >/dev/null
+  set -- --istemci "$build_dir/morvellan/src/morvellan" --taban "$build_dir/morvellan_floor" \
+    --boya "$build_dir/morvellan_paint_watch" --mikro "$build_dir/morvellan_micro" \
+    --kayit "$record" --cikti "$build_dir/result" "$@"
 fi
 
-exec /usr/bin/python3 "$kok/bench/olcum.py" "$@"
+exec /usr/bin/python3 "$root/bench/measure.py" "$@"

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes src/platform/adres/idna_farki.inc: the UTS #46 mappings that changed since the Unicode
+"""Writes src/platform/url/idna_changes.inc: the UTS #46 mappings that changed since the Unicode
 version of the system's ICU, for code points that ICU already knows.
 
 ICU's UTS #46 implementation maps with the IDNA table of its own Unicode version (ICU 72: Unicode
@@ -83,7 +83,7 @@ def main():
         sys.exit(__doc__)
     old, new = table(sys.argv[1]), table(sys.argv[2])
     out = pathlib.Path(sys.argv[3]) if len(sys.argv) == 4 else (
-        pathlib.Path(__file__).resolve().parent.parent / "src/platform/adres/idna_farki.inc")
+        pathlib.Path(__file__).resolve().parent.parent / "src/platform/url/idna_changes.inc")
     lines = []
     for cp in range(0x110000):
         was, now = old.get(cp, ("disallowed", None)), new.get(cp, ("disallowed", None))

@@ -9,49 +9,49 @@
 # running this again does not make the builds reconfigure.
 set -euo pipefail
 
-kok="$(cd "$(dirname "$0")/.." && pwd)"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 
-uret() {
-  local ad="$1" sablon="$2"
-  local klasor="$kok/build/records/$ad"
-  mkdir -p "$klasor"
+generate() {
+  local name="$1" template="$2"
+  local dir="$root/build/records/$name"
+  mkdir -p "$dir"
 
-  if [ ! -s "$klasor/panel.crt" ] || [ ! -s "$klasor/panel.key" ] ||
-     ! openssl x509 -in "$klasor/panel.crt" -noout -checkend 86400 >/dev/null 2>&1; then
+  if [ ! -s "$dir/panel.crt" ] || [ ! -s "$dir/panel.key" ] ||
+     ! openssl x509 -in "$dir/panel.crt" -noout -checkend 86400 >/dev/null 2>&1; then
     openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -sha256 \
       -days 3650 -subj "/O=Morvellan deneme/CN=panel.localhost" \
       -addext "subjectAltName=DNS:panel.localhost,DNS:localhost,IP:127.0.0.1,IP:::1" \
       -addext "extendedKeyUsage=serverAuth" \
-      -keyout "$klasor/panel.key.tmp" -out "$klasor/panel.crt.tmp" 2>/dev/null
-    mv "$klasor/panel.key.tmp" "$klasor/panel.key"
-    mv "$klasor/panel.crt.tmp" "$klasor/panel.crt"
+      -keyout "$dir/panel.key.tmp" -out "$dir/panel.crt.tmp" 2>/dev/null
+    mv "$dir/panel.key.tmp" "$dir/panel.key"
+    mv "$dir/panel.crt.tmp" "$dir/panel.crt"
   fi
 
-  if [ ! -s "$klasor/guncelleme.pub" ] || [ ! -s "$klasor/guncelleme.key" ]; then
-    rm -f "$klasor/guncelleme.pub" "$klasor/guncelleme.key"
-    minisign -G -W -p "$klasor/guncelleme.pub" -s "$klasor/guncelleme.key" >/dev/null
+  if [ ! -s "$dir/guncelleme.pub" ] || [ ! -s "$dir/guncelleme.key" ]; then
+    rm -f "$dir/guncelleme.pub" "$dir/guncelleme.key"
+    minisign -G -W -p "$dir/guncelleme.pub" -s "$dir/guncelleme.key" >/dev/null
   fi
-  local anahtar
-  anahtar="$(base64 -w0 "$klasor/guncelleme.pub")"
-  if [ "${#anahtar}" -ne 152 ]; then
-    echo "make-records: $klasor/guncelleme.pub does not give a 152-character key" >&2
+  local key
+  key="$(base64 -w0 "$dir/guncelleme.pub")"
+  if [ "${#key}" -ne 152 ]; then
+    echo "make-records: $dir/guncelleme.pub does not give a 152-character key" >&2
     exit 1
   fi
 
-  sed -e "s|@PUBLIC_KEY@|$anahtar|" "$sablon" > "$klasor/$ad.json.tmp"
-  if cmp -s "$klasor/$ad.json.tmp" "$klasor/$ad.json"; then
-    rm "$klasor/$ad.json.tmp"
+  sed -e "s|@PUBLIC_KEY@|$key|" "$template" > "$dir/$name.json.tmp"
+  if cmp -s "$dir/$name.json.tmp" "$dir/$name.json"; then
+    rm "$dir/$name.json.tmp"
   else
-    mv "$klasor/$ad.json.tmp" "$klasor/$ad.json"
+    mv "$dir/$name.json.tmp" "$dir/$name.json"
   fi
 }
 
 case "${1:-all}" in
-  test) uret test "$kok/tests/records/test.json.in" ;;
-  demo) uret demo "$kok/demo/demo.json.in" ;;
+  test) generate test "$root/tests/records/test.json.in" ;;
+  demo) generate demo "$root/demo/demo.json.in" ;;
   all)
-    uret test "$kok/tests/records/test.json.in"
-    uret demo "$kok/demo/demo.json.in"
+    generate test "$root/tests/records/test.json.in"
+    generate demo "$root/demo/demo.json.in"
     ;;
   *) echo "usage: $0 [test|demo|all]" >&2; exit 2 ;;
 esac

@@ -8,8 +8,8 @@
 #   scripts/test.sh -L gui          arguments go to ctest (here: only the GUI tests)
 set -euo pipefail
 
-kok="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$kok"
+root="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$root"
 
 bash scripts/install-deps.sh all
 bash scripts/make-records.sh test
@@ -18,16 +18,16 @@ cmake --preset test
 cmake --build --preset test
 
 # GUI tests leave screenshots and logs of each failure here.
-rm -rf build/test/gui-cikti
+rm -rf build/test/gui-output
 
 if [ "$(id -u)" -ne 0 ]; then
   # GUI tests then can't have network namespaces of their own (see tests/gui/CMakeLists.txt).
   echo "test.sh: not root; GUI tests run one at a time and offline tests are skipped" >&2
 fi
 
-durum=0
-ctest --preset test --parallel "$(nproc)" "$@" || durum=$?
-if [ "$durum" -ne 0 ] && [ -d build/test/gui-cikti ]; then
-  echo "Screenshots and logs of failed GUI tests: $kok/build/test/gui-cikti/"
+status=0
+ctest --preset test --parallel "$(nproc)" "$@" || status=$?
+if [ "$status" -ne 0 ] && [ -d build/test/gui-output ]; then
+  echo "Screenshots and logs of failed GUI tests: $root/build/test/gui-output/"
 fi
-exit "$durum"
+exit "$status"

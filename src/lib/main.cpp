@@ -1,4 +1,4 @@
 // Process entry: hands over to the start-up operation, which ends the process itself.
-#include "lib/baslat.hpp"
+#include "lib/start.hpp"
 
-int main() { morvellan::baslat(); }
+int main() { morvellan::start(); }

@@ -6,38 +6,38 @@
 # corpus the fuzzer grows stays in the build folder between runs.
 set -euo pipefail
 
-sure="${1:-60}"
-kok="$(cd "$(dirname "$0")/../.." && pwd)"
-yapi="${MORVELLAN_FUZZ_YAPI:-$kok/build/fuzz}"
-veri="${MORVELLAN_TESTDATA_DIR:-$kok/../shared/testdata}/wpt-url"
+scaled="${1:-60}"
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+build_dir="${MORVELLAN_FUZZ_BUILD_DIR:-$root/build/fuzz}"
+data="${MORVELLAN_TESTDATA_DIR:-$root/../shared/testdata}/wpt-url"
 
-CC=clang-19 CXX=clang++-19 cmake -S "$kok/tests/fuzz" -B "$yapi" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$yapi" adres_fuzz >/dev/null
+CC=clang-19 CXX=clang++-19 cmake -S "$root/tests/fuzz" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$build_dir" url_fuzz >/dev/null
 
-rm -rf "$yapi/tohum"
-mkdir -p "$yapi/tohum" "$yapi/derlem" "$yapi/bulgular"
-/usr/bin/python3 - "$veri" "$yapi/tohum" <<'PY'
+rm -rf "$build_dir/seed"
+mkdir -p "$build_dir/seed" "$build_dir/corpus" "$build_dir/findings"
+/usr/bin/python3 - "$data" "$build_dir/seed" <<'PY'
 import json, pathlib, sys
-veri, hedef = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
-tohumlar = set()
-for satir in json.loads((veri / "urltestdata.json").read_text(encoding="utf-8")):
-    if isinstance(satir, dict):
-        tohumlar.add(satir["input"])
-        if satir.get("base"):
-            tohumlar.add(satir["base"] + "\n" + satir["input"])
-for dosya in ("toascii.json",):
-    for satir in json.loads((veri / dosya).read_text(encoding="utf-8")):
-        if isinstance(satir, dict):
-            tohumlar.add("https://" + satir["input"] + "/x")
-for i, t in enumerate(sorted(tohumlar)):
-    (hedef / f"{i:05}").write_bytes(t.encode("utf-8", "surrogatepass"))
+data, target = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+seeds = set()
+for line in json.loads((data / "urltestdata.json").read_text(encoding="utf-8")):
+    if isinstance(line, dict):
+        seeds.add(line["input"])
+        if line.get("base"):
+            seeds.add(line["base"] + "\n" + line["input"])
+for file in ("toascii.json",):
+    for line in json.loads((data / file).read_text(encoding="utf-8")):
+        if isinstance(line, dict):
+            seeds.add("https://" + line["input"] + "/x")
+for i, t in enumerate(sorted(seeds)):
+    (target / f"{i:05}").write_bytes(t.encode("utf-8", "surrogatepass"))
 PY
 
-for sembolcu in llvm-symbolizer-19 llvm-symbolizer; do
-  if command -v "$sembolcu" >/dev/null; then
-    export ASAN_SYMBOLIZER_PATH="$(command -v "$sembolcu")"
+for symbolizer in llvm-symbolizer-19 llvm-symbolizer; do
+  if command -v "$symbolizer" >/dev/null; then
+    export ASAN_SYMBOLIZER_PATH="$(command -v "$symbolizer")"
     break
   fi
 done
-"$yapi/adres_fuzz" -max_total_time="$sure" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
-  -print_final_stats=1 -artifact_prefix="$yapi/bulgular/" "$yapi/derlem" "$yapi/tohum"
+"$build_dir/url_fuzz" -max_total_time="$scaled" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
+  -print_final_stats=1 -artifact_prefix="$build_dir/findings/" "$build_dir/corpus" "$build_dir/seed"

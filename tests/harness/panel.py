@@ -8,21 +8,21 @@ import socket
 import subprocess
 import urllib.parse
 
-from .bekle import bekle
+from .wait_until import wait_until
 
-KAYNAK = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SUNUCU = os.path.join(KAYNAK, "tests", "panel", "sunucu.py")
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SERVER_SCRIPT = os.path.join(SOURCE_DIR, "tests", "panel", "server.py")
 
 
 class _UnixHTTP(http.client.HTTPConnection):
-    def __init__(self, yol, zaman_asimi=30):
-        super().__init__("panel", timeout=zaman_asimi)
-        self._yol = yol
+    def __init__(self, path, timeout=30):
+        super().__init__("panel", timeout=timeout)
+        self._path = path
 
     def connect(self):
         s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         s.settimeout(self.timeout)
-        s.connect(self._yol)
+        s.connect(self._path)
         self.sock = s
 
 
@@ -34,119 +34,125 @@ class Panel:
     guncelleme_klasoru  files here are served at their own path (GET), e.g. guncelleme.json
     """
 
-    def __init__(self, surecler, env, gecici, kayit, adresler):
-        self.kok = kayit["panelOrigin"]
-        self.host = urllib.parse.urlsplit(self.kok).hostname
-        self.port = urllib.parse.urlsplit(self.kok).port or 443
-        guncelleme = urllib.parse.urlsplit(kayit["update"]["endpoint"])
-        self.guncelleme_adresi = kayit["update"]["endpoint"]
-        self.guncelleme_port = guncelleme.port or 443
-        portlar = [self.port] + ([self.guncelleme_port] if self.guncelleme_port != self.port else [])
-        self.soket = os.path.join(gecici, "panel.sock")
-        self.guncelleme_klasoru = os.path.join(gecici, "guncelleme-sunucusu")
-        os.makedirs(self.guncelleme_klasoru, exist_ok=True)
-        hazir = os.path.join(gecici, "panel.hazir")
-        self.sertifika = kayit["_sertifika"]
-        argv = ["/usr/bin/python3", SUNUCU, "--sertifika", kayit["_sertifika"], "--anahtar", kayit["_anahtar"],
-                "--denetim", self.soket, "--ek-klasor", self.guncelleme_klasoru,
-                "--hazir", hazir, "--sessiz"]
-        for p in portlar:
+    def __init__(self, processes, env, temp_dir, record, addresses):
+        self.root = record["panelOrigin"]
+        self.host = urllib.parse.urlsplit(self.root).hostname
+        self.port = urllib.parse.urlsplit(self.root).port or 443
+        update = urllib.parse.urlsplit(record["update"]["endpoint"])
+        self.update_url = record["update"]["endpoint"]
+        self.update_port = update.port or 443
+        ports = [self.port] + ([self.update_port] if self.update_port != self.port else [])
+        self.socket_path = os.path.join(temp_dir, "panel.sock")
+        self.update_dir = os.path.join(temp_dir, "guncelleme-sunucusu")
+        os.makedirs(self.update_dir, exist_ok=True)
+        ready = os.path.join(temp_dir, "panel.hazir")
+        self.certificate = record["_sertifika"]
+        argv = ["/usr/bin/python3", SERVER_SCRIPT, "--sertifika", record["_sertifika"], "--anahtar", record["_anahtar"],
+                "--denetim", self.socket_path, "--ek-klasor", self.update_dir,
+                "--hazir", ready, "--sessiz"]
+        for p in ports:
             argv += ["--port", str(p)]
-        for a in adresler:
+        for a in addresses:
             argv += ["--adres", a]
-        self.surec = surecler.baslat("panel", argv, env)
+        self.process = processes.start("panel", argv, env)
 
-        def hazir_mi():
-            if self.surec.donus_kodu is not None:
-                raise RuntimeError("panel sunucusu başlamadı: " + self.surec.stderr())
-            return os.path.exists(hazir)
-        bekle(hazir_mi, 20, "panel sunucusu dinlesin")
+        def is_ready():
+            if self.process.exit_code is not None:
+                raise RuntimeError("panel sunucusu başlamadı: " + self.process.stderr())
+            return os.path.exists(ready)
+        wait_until(is_ready, 20, "panel sunucusu dinlesin")
 
     # -- control API --------------------------------------------------------------------------
 
-    def _istek(self, yontem, yol, govde=None):
-        b = _UnixHTTP(self.soket)
+    def _request(self, method, path, body=None):
+        b = _UnixHTTP(self.socket_path)
         try:
-            veri = None if govde is None else json.dumps(govde).encode("utf-8")
-            b.request(yontem, yol, body=veri,
+            data = None if body is None else json.dumps(body).encode("utf-8")
+            b.request(method, path, body=data,
                       headers={"Content-Type": "application/json", "Host": "panel.localhost"})
             y = b.getresponse()
-            icerik = y.read()
+            content = y.read()
             if y.status != 200:
-                raise RuntimeError(f"panel {yol}: {y.status} {icerik[:200]!r}")
-            return json.loads(icerik)
+                raise RuntimeError(f"panel {path}: {y.status} {content[:200]!r}")
+            return json.loads(content)
         finally:
             b.close()
 
-    def adres(self, yol="/"):
-        return self.kok + yol
+    def url(self, path="/"):
+        return self.root + path
 
-    def kayit(self, sonra=0):
+    def record(self, since=0):
         """Requests served so far: dicts with sira, zaman, yontem, yol (with query), host, port,
         basliklar (lower-case names), govde."""
-        return self._istek("GET", f"/__kayit?sonra={int(sonra)}")
+        return self._request("GET", f"/__kayit?sonra={int(since)}")
 
-    def istekler(self, yol=None, yontem=None, host=None, sonra=0):
-        def uyar(k):
-            if yol is not None and k["yol"] != yol and k["yol"].split("?", 1)[0] != yol:
+    def requests(self, path=None, method=None, host=None, since=0):
+        def matches(k):
+            if path is not None and k["yol"] != path and k["yol"].split("?", 1)[0] != path:
                 return False
-            return (yontem is None or k["yontem"] == yontem) and (host is None or k["host"] == host)
-        return [k for k in self.kayit(sonra) if k["yol"] != "/__sonuc" and uyar(k)]
+            return (method is None or k["yontem"] == method) and (host is None or k["host"] == host)
+        return [k for k in self.record(since) if k["yol"] != "/__sonuc" and matches(k)]
 
-    def istek_bekle(self, yol=None, yontem="GET", host=None, sonra=0, saniye=30):
+    def wait_for_request(self, path=None, method="GET", host=None, since=0, seconds=30):
         """Waits for a request for `yol` (exact, or without query when the record has one) and
         returns it."""
-        return bekle(lambda: next(iter(self.istekler(yol, yontem, host, sonra)), None), saniye,
-                     f"panel isteği {yontem} {yol}")
+        return wait_until(lambda: next(iter(self.requests(path, method, host, since)), None), seconds,
+                     f"panel isteği {method} {path}")
 
-    def sonuclar(self, sonra=0, tur=None):
+    def results(self, since=0, kind=None):
         """What pages reported with POST /__sonuc (bridge call outcomes, layouts)."""
-        sonuc = []
-        for k in self.kayit(sonra):
+        result = []
+        for k in self.record(since):
             if k["yol"] == "/__sonuc" and k["yontem"] == "POST":
                 try:
                     d = json.loads(k["govde"])
                 except ValueError:
                     continue
-                if tur is None or (isinstance(d, dict) and d.get("tur") == tur):
-                    sonuc.append(d)
-        return sonuc
+                if kind is None or (isinstance(d, dict) and d.get("tur") == kind):
+                    result.append(d)
+        return result
 
-    def sonuc_bekle(self, kosul=lambda s: True, sonra=0, saniye=30, aciklama="sayfa sonucu"):
-        return bekle(lambda: next((s for s in self.sonuclar(sonra) if kosul(s)), None),
-                     saniye, aciklama)
+    def wait_for_result(self, condition=lambda s: True, since=0, seconds=30, description="sayfa sonucu"):
+        return wait_until(lambda: next((s for s in self.results(since) if condition(s)), None),
+                     seconds, description)
 
-    def yanit_koy(self, yol, **kural):
-        """Plants a response for `yol`: durum, basliklar, govde | govde_b64 | dosya, kes, gecikme,
-        kez, yontem. The newest matching rule wins."""
-        self._istek("POST", "/__yanit", dict(kural, yol=yol))
+    # English keyword arguments of plant_response and the test panel's rule keys (its control API
+    # speaks Turkish, as the panel does); other keys are passed through as they are.
+    RULE_KEYS = {"state": "durum", "headers": "basliklar", "body": "govde", "body_b64": "govde_b64",
+                 "file": "dosya", "cut": "kes", "method": "yontem"}
 
-    def yonlendir(self, yol, hedef, kez=None):
+    def plant_response(self, path, **rule):
+        """Plants a response for `path`: state, headers, body | body_b64 | file, cut, gecikme,
+        kez, method. The newest matching rule wins."""
+        rule = {self.RULE_KEYS.get(k, k): v for k, v in rule.items()}
+        self._request("POST", "/__yanit", dict(rule, yol=path))
+
+    def redirect(self, path, target, kez=None):
         """Makes `yol` answer 302 to `hedef` (e.g. steer the first window from "/" elsewhere)."""
-        kural = {"durum": 302, "basliklar": {"Location": hedef}}
+        rule = {"durum": 302, "basliklar": {"Location": target}}
         if kez is not None:
-            kural["kez"] = kez
-        self.yanit_koy(yol, **kural)
+            rule["kez"] = kez
+        self.plant_response(path, **rule)
 
-    def dosya_koy(self, goreli_yol, icerik):
+    def put_file(self, rel_path, content):
         """Serves `icerik` (bytes or str) at /goreli_yol, e.g. dosya_koy("guncelleme.json", ...)."""
-        yol = os.path.join(self.guncelleme_klasoru, goreli_yol.lstrip("/"))
-        os.makedirs(os.path.dirname(yol), exist_ok=True)
-        with open(yol, "wb") as f:
-            f.write(icerik.encode("utf-8") if isinstance(icerik, str) else icerik)
-        return yol
+        path = os.path.join(self.update_dir, rel_path.lstrip("/"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content.encode("utf-8") if isinstance(content, str) else content)
+        return path
 
-    def yerlesim_bildirsin(self, acik=True):
+    def report_layout(self, on=True):
         """Pages report where their elements lie (see Ortam.ogeye_tikla)."""
-        self._istek("POST", "/__ayar", {"yerlesim": bool(acik)})
+        self._request("POST", "/__ayar", {"yerlesim": bool(on)})
 
-    def sifirla(self):
-        self._istek("POST", "/__sifirla")
+    def reset(self):
+        self._request("POST", "/__sifirla")
 
-    def curl(self, yol, *argumanlar):
+    def curl(self, path, *args):
         """Fetches a panel address from inside the test's network, as an outside client would."""
-        kok = urllib.parse.urlsplit(self.kok)
+        root = urllib.parse.urlsplit(self.root)
         return subprocess.run(
-            ["curl", "-sS", "--cacert", self.sertifika,
-             "--resolve", f"{kok.hostname}:{self.port}:127.0.0.1", *argumanlar,
-             self.adres(yol)], capture_output=True, timeout=60)
+            ["curl", "-sS", "--cacert", self.certificate,
+             "--resolve", f"{root.hostname}:{self.port}:127.0.0.1", *args,
+             self.url(path)], capture_output=True, timeout=60)

@@ -6,271 +6,271 @@ import os
 import re
 import subprocess
 
-from .bekle import bekle
+from .wait_until import wait_until
 
-BURASI = os.path.dirname(os.path.abspath(__file__))
-EKRAN_BOYUTU = (1920, 1080)
+HERE = os.path.dirname(os.path.abspath(__file__))
+SCREEN_SIZE = (1920, 1080)
 
 
 @dataclasses.dataclass
-class PencereBilgisi:
+class WindowInfo:
     """One top-level client window as X and the window manager see it."""
 
-    kimlik: int                     # X window id of the client window (not openbox's frame)
+    xid: int                     # X window id of the client window (not openbox's frame)
     pid: int | None                 # _NET_WM_PID
-    rol: str | None                 # WM_WINDOW_ROLE: the client's window label
-    baslik: str | None              # _NET_WM_NAME (UTF-8), else WM_NAME
-    sinif: tuple                    # WM_CLASS (instance, class)
+    role: str | None                 # WM_WINDOW_ROLE: the client's window label
+    title: str | None              # _NET_WM_NAME (UTF-8), else WM_NAME
+    wm_class: tuple                    # WM_CLASS (instance, class)
     x: int                          # client area, root coordinates
     y: int
-    genislik: int
-    yukseklik: int
-    cerceve: tuple                  # _NET_FRAME_EXTENTS (left, right, top, bottom)
-    haritali: bool                  # map state IsViewable
-    wm_durumu: str | None           # WM_STATE: "Normal", "Iconic", "Withdrawn"
-    net_durumu: tuple               # _NET_WM_STATE atoms
-    en_az: tuple | None             # WM_NORMAL_HINTS minimum size
-    en_cok: tuple | None            # WM_NORMAL_HINTS maximum size
+    width: int
+    height: int
+    frame: tuple                  # _NET_FRAME_EXTENTS (left, right, top, bottom)
+    mapped: bool                  # map state IsViewable
+    wm_state: str | None           # WM_STATE: "Normal", "Iconic", "Withdrawn"
+    net_wm_state: tuple               # _NET_WM_STATE atoms
+    min_size: tuple | None             # WM_NORMAL_HINTS minimum size
+    max_size: tuple | None            # WM_NORMAL_HINTS maximum size
 
     @property
-    def simge_durumunda(self):
-        return self.wm_durumu == "Iconic" or "_NET_WM_STATE_HIDDEN" in self.net_durumu
+    def iconified(self):
+        return self.wm_state == "Iconic" or "_NET_WM_STATE_HIDDEN" in self.net_wm_state
 
     @property
-    def buyutulmus(self):
-        return ("_NET_WM_STATE_MAXIMIZED_VERT" in self.net_durumu and
-                "_NET_WM_STATE_MAXIMIZED_HORZ" in self.net_durumu)
+    def maximized(self):
+        return ("_NET_WM_STATE_MAXIMIZED_VERT" in self.net_wm_state and
+                "_NET_WM_STATE_MAXIMIZED_HORZ" in self.net_wm_state)
 
     @property
-    def tam_ekran(self):
-        return "_NET_WM_STATE_FULLSCREEN" in self.net_durumu
+    def fullscreen(self):
+        return "_NET_WM_STATE_FULLSCREEN" in self.net_wm_state
 
     @property
-    def cerceve_konumu(self):
+    def frame_position(self):
         """Top-left corner of openbox's frame, where a window placement is measured from."""
-        sol, _, ust, _ = self.cerceve or (0, 0, 0, 0)
-        return (self.x - sol, self.y - ust)
+        left, _, top, _ = self.frame or (0, 0, 0, 0)
+        return (self.x - left, self.y - top)
 
     @property
-    def boyut(self):
-        return (self.genislik, self.yukseklik)
+    def size(self):
+        return (self.width, self.height)
 
 
-class Ekran:
-    def __init__(self, surecler, env, gecici):
-        self._surecler = surecler
-        oku, yaz = os.pipe()
+class Display:
+    def __init__(self, processes, env, temp_dir):
+        self._processes = processes
+        read, write = os.pipe()
         try:
-            self.xvfb = surecler.baslat(
+            self.xvfb = processes.start(
                 "xvfb",
-                ["/usr/bin/Xvfb", "-displayfd", str(yaz), "-screen", "0",
-                 f"{EKRAN_BOYUTU[0]}x{EKRAN_BOYUTU[1]}x24", "-nolisten", "tcp", "-noreset",
+                ["/usr/bin/Xvfb", "-displayfd", str(write), "-screen", "0",
+                 f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24", "-nolisten", "tcp", "-noreset",
                  "-dpi", "96", "+extension", "RANDR"],
-                env, pass_fds=(yaz,))
-            os.close(yaz)
-            yaz = None
-            numara = b""
+                env, pass_fds=(write,))
+            os.close(write)
+            write = None
+            display_number = b""
             # Xvfb writes the display number it chose once it accepts clients.
-            while not numara.endswith(b"\n"):
-                parca = os.read(oku, 16)
-                if not parca:
+            while not display_number.endswith(b"\n"):
+                chunk = os.read(read, 16)
+                if not chunk:
                     raise RuntimeError("Xvfb başlamadı: " + self.xvfb.stderr())
-                numara += parca
+                display_number += chunk
         finally:
-            os.close(oku)
-            if yaz is not None:
-                os.close(yaz)
-        self.ad = ":" + numara.decode().strip()
-        self.env = dict(env, DISPLAY=self.ad)
+            os.close(read)
+            if write is not None:
+                os.close(write)
+        self.name = ":" + display_number.decode().strip()
+        self.env = dict(env, DISPLAY=self.name)
 
-        rc = os.path.join(gecici, "openbox-rc.xml")
-        with open(os.path.join(BURASI, "openbox-rc.xml"), encoding="utf-8") as f:
-            icerik = f.read()
+        rc = os.path.join(temp_dir, "openbox-rc.xml")
+        with open(os.path.join(HERE, "openbox-rc.xml"), encoding="utf-8") as f:
+            content = f.read()
         with open(rc, "w", encoding="utf-8") as f:
-            f.write(icerik)
-        self.openbox = surecler.baslat(
+            f.write(content)
+        self.openbox = processes.start(
             "openbox", ["/usr/bin/openbox", "--sm-disable", "--config-file", rc], self.env)
-        bekle(self._wm_hazir, 20, "openbox pencere yöneticisi")
-        self.klavye_duzeni("us")
+        wait_until(self._wm_ready, 20, "openbox pencere yöneticisi")
+        self.keyboard_layout("us")
 
     # -- running tools -------------------------------------------------------------------------
 
-    def calistir(self, *argv, kontrol=True):
+    def run(self, *argv, check=True):
         r = subprocess.run(list(argv), env=self.env, capture_output=True, text=True, timeout=60)
-        if kontrol and r.returncode != 0:
+        if check and r.returncode != 0:
             raise RuntimeError(f"{argv[0]} başarısız ({r.returncode}): {r.stderr.strip()}")
         return r.stdout
 
-    def _wm_hazir(self):
-        cikti = self.calistir("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", kontrol=False)
-        return "window id" in cikti
+    def _wm_ready(self):
+        output = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+        return "window id" in output
 
     # -- windows -------------------------------------------------------------------------------
 
-    def istemci_pencereleri(self):
+    def client_windows(self):
         """Ids of the windows openbox manages (_NET_CLIENT_LIST), minimised ones included."""
-        cikti = self.calistir("xprop", "-root", "_NET_CLIENT_LIST", kontrol=False)
-        return [int(k, 16) for k in re.findall(r"0x[0-9a-fA-F]+", cikti.split("=", 1)[-1])]
+        output = self.run("xprop", "-root", "_NET_CLIENT_LIST", check=False)
+        return [int(k, 16) for k in re.findall(r"0x[0-9a-fA-F]+", output.split("=", 1)[-1])]
 
-    def pencere_bilgisi(self, kimlik):
+    def window_info(self, xid):
         """Everything about one window, or None once it is gone."""
         r = subprocess.run(
-            ["xprop", "-id", str(kimlik), "_NET_WM_PID", "WM_WINDOW_ROLE", "_NET_WM_NAME",
+            ["xprop", "-id", str(xid), "_NET_WM_PID", "WM_WINDOW_ROLE", "_NET_WM_NAME",
              "WM_NAME", "WM_CLASS", "WM_STATE", "_NET_WM_STATE", "_NET_FRAME_EXTENTS",
              "WM_NORMAL_HINTS"],
             env=self.env, capture_output=True, text=True, timeout=30)
         if r.returncode != 0:
             return None
         p = r.stdout
-        w = subprocess.run(["xwininfo", "-id", str(kimlik)], env=self.env, capture_output=True,
+        w = subprocess.run(["xwininfo", "-id", str(xid)], env=self.env, capture_output=True,
                            text=True, timeout=30)
         if w.returncode != 0:
             return None
         g = w.stdout
 
-        def deger(ad):
-            m = re.search(rf"^{ad}\([^)]*\) = (.*)$", p, re.M)
+        def value(name):
+            m = re.search(rf"^{name}\([^)]*\) = (.*)$", p, re.M)
             return m.group(1) if m else None
 
-        def metin(ad):
-            d = deger(ad)
+        def text(name):
+            d = value(name)
             if d is None:
                 return None
             m = re.match(r'"((?:[^"\\]|\\.)*)"', d)
-            return _xprop_metni(m.group(1)) if m else None
+            return _xprop_text(m.group(1)) if m else None
 
-        def sayi(ad):
-            m = re.search(rf"{ad}:\s+(-?\d+)", g)
+        def number(name):
+            m = re.search(rf"{name}:\s+(-?\d+)", g)
             return int(m.group(1)) if m else 0
 
-        pid = deger("_NET_WM_PID")
-        sinif = re.findall(r'"((?:[^"\\]|\\.)*)"', deger("WM_CLASS") or "")
-        cerceve = deger("_NET_FRAME_EXTENTS")
-        net = deger("_NET_WM_STATE")
+        pid = value("_NET_WM_PID")
+        wm_class = re.findall(r'"((?:[^"\\]|\\.)*)"', value("WM_CLASS") or "")
+        frame = value("_NET_FRAME_EXTENTS")
+        net = value("_NET_WM_STATE")
         wm = re.search(r"window state: (\w+)", p)
-        en_az = re.search(r"program specified minimum size: (\d+) by (\d+)", p)
-        en_cok = re.search(r"program specified maximum size: (\d+) by (\d+)", p)
-        return PencereBilgisi(
-            kimlik=kimlik,
+        min_size = re.search(r"program specified minimum size: (\d+) by (\d+)", p)
+        max_size = re.search(r"program specified maximum size: (\d+) by (\d+)", p)
+        return WindowInfo(
+            xid=xid,
             pid=int(pid) if pid and pid.strip().isdigit() else None,
-            rol=metin("WM_WINDOW_ROLE"),
-            baslik=metin("_NET_WM_NAME") if metin("_NET_WM_NAME") is not None else metin("WM_NAME"),
-            sinif=tuple(_xprop_metni(s) for s in sinif),
-            x=sayi("Absolute upper-left X"),
-            y=sayi("Absolute upper-left Y"),
-            genislik=sayi("Width"),
-            yukseklik=sayi("Height"),
-            cerceve=tuple(int(s) for s in cerceve.split(",")) if cerceve else None,
-            haritali="IsViewable" in g,
-            wm_durumu=wm.group(1) if wm else None,
-            net_durumu=tuple(s.strip() for s in net.split(",")) if net else (),
-            en_az=(int(en_az.group(1)), int(en_az.group(2))) if en_az else None,
-            en_cok=(int(en_cok.group(1)), int(en_cok.group(2))) if en_cok else None,
+            role=text("WM_WINDOW_ROLE"),
+            title=text("_NET_WM_NAME") if text("_NET_WM_NAME") is not None else text("WM_NAME"),
+            wm_class=tuple(_xprop_text(s) for s in wm_class),
+            x=number("Absolute upper-left X"),
+            y=number("Absolute upper-left Y"),
+            width=number("Width"),
+            height=number("Height"),
+            frame=tuple(int(s) for s in frame.split(",")) if frame else None,
+            mapped="IsViewable" in g,
+            wm_state=wm.group(1) if wm else None,
+            net_wm_state=tuple(s.strip() for s in net.split(",")) if net else (),
+            min_size=(int(min_size.group(1)), int(min_size.group(2))) if min_size else None,
+            max_size=(int(max_size.group(1)), int(max_size.group(2))) if max_size else None,
         )
 
-    def pencereler(self, pid=None):
+    def windows(self, pid=None):
         """Managed windows, optionally only those of one process."""
-        sonuc = []
-        for kimlik in self.istemci_pencereleri():
-            bilgi = self.pencere_bilgisi(kimlik)
-            if bilgi is not None and (pid is None or bilgi.pid == pid):
-                sonuc.append(bilgi)
-        return sonuc
+        result = []
+        for xid in self.client_windows():
+            info = self.window_info(xid)
+            if info is not None and (pid is None or info.pid == pid):
+                result.append(info)
+        return result
 
-    def pencere_simgesi(self, kimlik):
+    def window_icon(self, xid):
         """_NET_WM_ICON as a list of (width, height, [ARGB pixels])."""
         # xprop draws icons as text art unless told to print the plain numbers.
-        cikti = self.calistir("xprop", "-len", str(64 << 20), "-id", str(kimlik),
-                              "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON", kontrol=False)
-        if "=" not in cikti:
+        output = self.run("xprop", "-len", str(64 << 20), "-id", str(xid),
+                              "-f", "_NET_WM_ICON", "32c", " = $0+", "_NET_WM_ICON", check=False)
+        if "=" not in output:
             return []
-        sayilar = [int(s) for s in re.findall(r"\d+", cikti.split("=", 1)[1])]
-        simgeler = []
+        numbers = [int(s) for s in re.findall(r"\d+", output.split("=", 1)[1])]
+        icons = []
         i = 0
-        while i + 2 <= len(sayilar):
-            g, y = sayilar[i], sayilar[i + 1]
-            simgeler.append((g, y, sayilar[i + 2:i + 2 + g * y]))
+        while i + 2 <= len(numbers):
+            g, y = numbers[i], numbers[i + 1]
+            icons.append((g, y, numbers[i + 2:i + 2 + g * y]))
             i += 2 + g * y
-        return simgeler
+        return icons
 
     # -- acting on windows ---------------------------------------------------------------------
 
-    def one_getir(self, kimlik):
+    def present(self, xid):
         """Activates the window and waits until it has the input focus."""
-        self.calistir("xdotool", "windowactivate", "--sync", str(kimlik), kontrol=False)
-        bekle(lambda: self.odaktaki_pencere() == kimlik, 10, f"pencere {kimlik:#x} odağa gelsin")
+        self.run("xdotool", "windowactivate", "--sync", str(xid), check=False)
+        wait_until(lambda: self.focused_window() == xid, 10, f"pencere {xid:#x} odağa gelsin")
 
-    def odaktaki_pencere(self):
-        cikti = self.calistir("xdotool", "getwindowfocus", kontrol=False).strip()
-        return int(cikti) if cikti.isdigit() else None
+    def focused_window(self):
+        output = self.run("xdotool", "getwindowfocus", check=False).strip()
+        return int(output) if output.isdigit() else None
 
-    def simge_durumuna_kucult(self, kimlik):
-        self.calistir("xdotool", "windowminimize", "--sync", str(kimlik))
+    def minimize(self, xid):
+        self.run("xdotool", "windowminimize", "--sync", str(xid))
 
-    def boyutlandir(self, kimlik, genislik, yukseklik):
+    def resize(self, xid, width, height):
         """Asks for a new client size through the window manager (as a user drag would)."""
-        self.calistir("xdotool", "windowsize", str(kimlik), str(genislik), str(yukseklik))
+        self.run("xdotool", "windowsize", str(xid), str(width), str(height))
 
-    def tasi(self, kimlik, x, y):
-        self.calistir("xdotool", "windowmove", str(kimlik), str(x), str(y))
+    def move(self, xid, x, y):
+        self.run("xdotool", "windowmove", str(xid), str(x), str(y))
 
-    def kapat(self, kimlik):
+    def close(self, xid):
         """Closes the window the way its close button does (_NET_CLOSE_WINDOW through the WM)."""
-        self.calistir("wmctrl", "-i", "-c", hex(kimlik))
+        self.run("wmctrl", "-i", "-c", hex(xid))
 
-    def durum_degistir(self, kimlik, ekle=(), kaldir=()):
+    def change_state(self, xid, add=(), remove=()):
         """Adds or removes _NET_WM_STATE flags through the WM, e.g. ekle=("maximized_vert",
         "maximized_horz") or ("fullscreen",)."""
-        if ekle:
-            self.calistir("wmctrl", "-i", "-r", hex(kimlik), "-b", "add," + ",".join(ekle))
-        if kaldir:
-            self.calistir("wmctrl", "-i", "-r", hex(kimlik), "-b", "remove," + ",".join(kaldir))
+        if add:
+            self.run("wmctrl", "-i", "-r", hex(xid), "-b", "add," + ",".join(add))
+        if remove:
+            self.run("wmctrl", "-i", "-r", hex(xid), "-b", "remove," + ",".join(remove))
 
-    def tus(self, *tuslar, pencere=None):
+    def key(self, *keys, window=None):
         """Key presses through XTEST (as a keyboard would), e.g. tus("ctrl+2"). With `pencere`
         that window is activated first."""
-        if pencere is not None:
-            self.one_getir(pencere)
-        self.calistir("xdotool", "key", "--clearmodifiers", "--delay", "40", *tuslar)
+        if window is not None:
+            self.present(window)
+        self.run("xdotool", "key", "--clearmodifiers", "--delay", "40", *keys)
 
-    def yaz(self, metin, pencere=None):
-        if pencere is not None:
-            self.one_getir(pencere)
-        self.calistir("xdotool", "type", "--clearmodifiers", "--delay", "20", metin)
+    def write(self, text, window=None):
+        if window is not None:
+            self.present(window)
+        self.run("xdotool", "type", "--clearmodifiers", "--delay", "20", text)
 
-    def tikla(self, kimlik, x, y, dugme=1):
+    def click(self, xid, x, y, button=1):
         """A pointer click at (x, y) relative to the client window's top-left corner."""
-        self.calistir("xdotool", "mousemove", "--sync", "--window", str(kimlik), str(int(x)),
-                      str(int(y)), "click", str(dugme))
+        self.run("xdotool", "mousemove", "--sync", "--window", str(xid), str(int(x)),
+                      str(int(y)), "click", str(button))
 
-    def klavye_duzeni(self, duzen, cesit=None):
+    def keyboard_layout(self, layout, variant=None):
         """Switches the keyboard layout of the display (e.g. "us", "tr")."""
-        argv = ["setxkbmap", "-display", self.ad, "-layout", duzen]
-        if cesit:
-            argv += ["-variant", cesit]
-        self.calistir(*argv)
+        argv = ["setxkbmap", "-display", self.name, "-layout", layout]
+        if variant:
+            argv += ["-variant", variant]
+        self.run(*argv)
 
-    def ekran_goruntusu(self, yol):
-        self.calistir("/usr/bin/import", "-display", self.ad, "-window", "root", yol)
-        return yol
+    def screenshot(self, path):
+        self.run("/usr/bin/import", "-display", self.name, "-window", "root", path)
+        return path
 
 
-def _xprop_metni(kacisli):
+def _xprop_text(escaped):
     """xprop prints UTF8_STRING values with C escapes for some bytes; undo them."""
-    bayt = bytearray()
+    unescaped = bytearray()
     i = 0
-    ham = kacisli.encode("utf-8")
-    while i < len(ham):
-        c = ham[i]
-        if c == 0x5C and i + 1 < len(ham):
-            s = ham[i + 1:i + 4]
+    raw = escaped.encode("utf-8")
+    while i < len(raw):
+        c = raw[i]
+        if c == 0x5C and i + 1 < len(raw):
+            s = raw[i + 1:i + 4]
             if re.fullmatch(rb"[0-7]{3}", s):
-                bayt.append(int(s, 8))
+                unescaped.append(int(s, 8))
                 i += 4
                 continue
-            bayt.append(ham[i + 1])
+            unescaped.append(raw[i + 1])
             i += 2
             continue
-        bayt.append(c)
+        unescaped.append(c)
         i += 1
-    return bayt.decode("utf-8", "replace")
+    return unescaped.decode("utf-8", "replace")

@@ -1,0 +1,21 @@
+// The command "pencere": a further panel window on a panel address, opened from a worker.
+#pragma once
+
+#include <string_view>
+
+#include "platform/url/url.hpp"
+#include "platform/bridge/call.hpp"
+
+namespace morvellan {
+
+inline constexpr std::string_view invalid_url_error = "Geçersiz adres";
+inline constexpr std::string_view not_panel_page_error = "Yalnızca panel sayfaları açılabilir";
+
+// The address a window may be opened on: an absolute URL that is a panel page.
+platform::Result<platform::Url> window_url(std::string_view url);
+
+// Starts the command on the async runtime and returns at once; the call is answered with null
+// once the window exists, or with the error text.
+void window_command(platform::CommandCall call);
+
+}  // namespace morvellan

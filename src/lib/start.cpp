@@ -1,0 +1,67 @@
+#include "lib/start.hpp"
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "bridge/command_dispatcher.hpp"
+#include "lib/access_table.hpp"
+#include "lib/embedded_assets.hpp"
+#include "lib/config.hpp"
+#include "navigation/menu_actions.hpp"
+#include "navigation/app_menu.hpp"
+#include "navigation/zoom.hpp"
+#include "platform/core/big_stack.hpp"
+#include "platform/web/downloads.hpp"
+#include "platform/bridge/bridge.hpp"
+#include "platform/desktop/menu.hpp"
+#include "platform/core/fatal.hpp"
+#include "platform/desktop/product_icon.hpp"
+#include "shell/second_launch.hpp"
+#include "shell/panel_windows.hpp"
+#include "update/update.hpp"
+
+namespace morvellan {
+namespace {
+
+constexpr std::size_t kConfigStackSize = 8 * 1024 * 1024;
+
+// The set-up step: runs once on the UI thread when the event loop starts.
+platform::Result<> setup_step(platform::App app) {
+  auto menu = build_app_menu();
+  if (!menu) return std::unexpected(menu.error());
+  if (auto applied = platform::set_app_menu(app, *menu); !applied) return applied;
+  platform::add_menu_event_handler(app, handle_menu_event);
+
+  auto main_window = create_panel_window(app, "main", "index.html");
+  if (!main_window) return std::unexpected(main_window.error());
+  start_update_thread(app);
+  return {};
+}
+
+}  // namespace
+
+void start() {
+  std::optional<Config> config;
+  auto work = platform::run_with_big_stack(kConfigStackSize, [&] { config = build_config(); });
+  if (!work) platform::fatal_exit("Morvellan başlatılamadı: " + work.error().message);
+
+  platform::Shell shell(config->shell);
+  shell.on_second_launch(
+      [](platform::App u, std::vector<std::string> args, std::string dir) {
+        handle_second_launch(std::move(u), args, dir);
+      });
+  shell.manage_state(std::make_shared<Yakinlik>());
+  shell.add_context_hook(platform::connect_downloads);
+  platform::install_asset_scheme(shell, embedded_pages());
+  platform::install_default_icon(shell, embedded_icons());
+  // The command dispatcher behind the bridge, with the access-control record.
+  platform::install_bridge(shell, {build_access_table(), config->package.version, dispatch_command});
+  shell.setup(setup_step);
+
+  auto result = shell.run();
+  if (!result) platform::fatal_exit("Morvellan başlatılamadı: " + result.error().message);
+  std::exit(*result);
+}
+
+}  // namespace morvellan

@@ -1,0 +1,16 @@
+// The application menu: its one table of submenus and items, and the operation that builds it.
+#pragma once
+
+#include <vector>
+
+#include "platform/desktop/menu.hpp"
+
+namespace morvellan {
+
+// The menu bar, submenu by submenu, items top to bottom.
+std::vector<platform::Submenu> app_menu();
+
+// Builds the menu bar from the table; the menu service's error when any part of it fails.
+platform::Result<platform::Menu> build_app_menu();
+
+}  // namespace morvellan

@@ -1,0 +1,122 @@
+#include "platform/bridge/access.hpp"
+
+#include <algorithm>
+
+#include "platform/web/asset_scheme.hpp"
+
+namespace morvellan::platform {
+namespace {
+
+bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Characters that make a URL Pattern component more than a literal (or that the subset can't
+// express): wildcards, named groups, regular expressions, modifiers, escapes, user info, IPv6.
+bool is_pattern_special_char(char c) {
+  return std::string_view("*:(){}?+\\@[]#/").find(c) != std::string_view::npos;
+}
+
+bool matches(const Grant& permission, const CallerOrigin& origin, std::optional<std::string_view> window,
+             std::optional<std::string_view> view) {
+  if (permission.remote) {
+    if (origin.kind != CallerOrigin::Kind::remote || !origin.url || !pattern_matches(*permission.remote, *origin.url))
+      return false;
+  } else if (origin.kind != CallerOrigin::Kind::local) {
+    return false;
+  }
+  auto any_label_matches = [](const std::vector<std::string>& patterns, std::optional<std::string_view> label) {
+    return label && std::ranges::any_of(patterns, [&](const std::string& d) { return glob_matches(d, *label); });
+  };
+  return any_label_matches(permission.windows, window) || any_label_matches(permission.views, view);
+}
+
+bool any_grant_matches(const std::map<std::string, std::vector<Grant>, std::less<>>& grants_by_command,
+                           std::string_view command, const CallerOrigin& origin,
+                           std::optional<std::string_view> window, std::optional<std::string_view> view) {
+  auto it = grants_by_command.find(command);
+  if (it == grants_by_command.end()) return false;
+  return std::ranges::any_of(it->second, [&](const Grant& permission) { return matches(permission, origin, window, view); });
+}
+
+}  // namespace
+
+Result<RemotePattern> compile_remote_pattern(std::string_view pattern) {
+  auto unsupported = [&](std::string_view reason) {
+    return error("URL deseni \"" + std::string(pattern) + "\" desteklenmiyor: " + std::string(reason));
+  };
+  auto sep = pattern.find("://");
+  if (sep == std::string_view::npos) return unsupported("\"://\" yok");
+  std::string scheme(pattern.substr(0, sep));
+  if (scheme.empty() || !is_ascii_alpha(scheme.front()) ||
+      !std::ranges::all_of(scheme, [](char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }))
+    return unsupported("şema düz bir ad değil");
+  std::ranges::transform(scheme, scheme.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+  if (scheme != "https" && scheme != "http") return unsupported("yalnızca http ve https kökenleri denetlenebilir");
+
+  auto remaining = pattern.substr(sep + 3);
+  auto path_start = remaining.find('/');
+  auto authority = remaining.substr(0, path_start);
+  // No path at all means any path, as "/*" does.
+  auto path = path_start == std::string_view::npos ? std::string_view("/*") : remaining.substr(path_start);
+  if (path != "/*") return unsupported("yol \"/*\" olmalı (arayan yalnızca kökeniyle bilinir)");
+
+  auto port_sep = authority.rfind(':');
+  auto host = authority.substr(0, port_sep);
+  auto port = port_sep == std::string_view::npos ? std::string_view() : authority.substr(port_sep + 1);
+  if (host.empty() || std::ranges::any_of(host, is_pattern_special_char)) return unsupported("host düz bir ad değil");
+  if (port_sep != std::string_view::npos && (port.empty() || !std::ranges::all_of(port, is_ascii_digit)))
+    return unsupported("port düz bir sayı değil");
+
+  // Canonical form as the URL parser gives it: lower-case and IDNA host, no default port.
+  auto url = parse_url(scheme + "://" + std::string(authority) + "/");
+  if (!url || !url->has_host() || url->hostname().empty()) return unsupported("host ya da port geçersiz");
+  return RemotePattern{scheme, std::string(url->hostname()), std::string(url->port())};
+}
+
+bool pattern_matches(const RemotePattern& pattern, const Url& url) {
+  return url.scheme() == pattern.scheme && url.has_host() && url.hostname() == pattern.host &&
+         url.port() == pattern.port && url.pathname().starts_with('/');
+}
+
+bool glob_matches(std::string_view pattern, std::string_view text) {
+  std::size_t d = 0, m = 0;
+  std::size_t star = std::string_view::npos, backtrack = 0;
+  while (m < text.size()) {
+    if (d < pattern.size() && (pattern[d] == '?' || pattern[d] == text[m])) {
+      ++d;
+      ++m;
+    } else if (d < pattern.size() && pattern[d] == '*') {
+      star = d++;
+      backtrack = m;
+    } else if (star != std::string_view::npos) {
+      d = star + 1;
+      m = ++backtrack;
+    } else {
+      return false;
+    }
+  }
+  while (d < pattern.size() && pattern[d] == '*') ++d;
+  return d == pattern.size();
+}
+
+CallerOrigin parse_origin(std::string_view origin, std::string_view local_asset_host) {
+  std::string local = std::string(asset_scheme) + "://" + std::string(local_asset_host);
+  if (origin == local) return {CallerOrigin::Kind::local, std::nullopt};
+  // "null" (sandboxed, data and other opaque origins) and anything that isn't a serialised tuple
+  // origin come from nowhere the rules can name.
+  auto url = parse_url(std::string(origin) + "/");
+  if (!url || url->origin() != origin) return {};
+  return {CallerOrigin::Kind::remote, std::move(url)};
+}
+
+bool has_access(const AccessTable& table, std::string_view command, const CallerOrigin& origin,
+                   std::optional<std::string_view> window, std::optional<std::string_view> view) {
+  if (any_grant_matches(table.denied, command, origin, window, view)) return false;
+  return any_grant_matches(table.allowed, command, origin, window, view);
+}
+
+std::string access_error(std::string_view command) {
+  return "Command " + std::string(command) + " not allowed by ACL";
+}
+
+}  // namespace morvellan::platform

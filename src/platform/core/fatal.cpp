@@ -1,0 +1,15 @@
+#include "platform/core/fatal.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace morvellan::platform {
+
+void fatal_exit(std::string_view report) {
+  // No unwinding and nothing saved: the process state is not trusted any more.
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(report.size()), report.data());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace morvellan::platform

@@ -1,0 +1,18 @@
+// PNG decoder: image bytes to a pixel buffer the window shell can show.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "platform/core/gobject.hpp"
+#include "platform/core/error.hpp"
+
+typedef struct _GdkPixbuf GdkPixbuf;
+
+namespace morvellan::platform {
+
+// Decodes one complete PNG image; anything else (another format, truncated or corrupt data) is
+// an error.
+Result<GRef<GdkPixbuf>> decode_png(std::span<const std::uint8_t> png);
+
+}  // namespace morvellan::platform

@@ -1,0 +1,88 @@
+// A panel window as the program sees it: a handle to one top-level GTK window with one web view,
+// the settings it is built from, and the decisions the program hands the platform.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/url/url.hpp"
+#include "platform/core/error.hpp"
+
+typedef struct _GtkWindow GtkWindow;
+typedef struct _WebKitWebView WebKitWebView;
+typedef struct _GdkPixbuf GdkPixbuf;
+
+namespace morvellan::platform {
+
+enum class NavigationDecision { allow, cancel };
+
+// A download the web view asks to start: its address and the destination it proposes.
+struct DownloadRequest {
+  std::string url;
+  std::string suggested_path;  // absolute path, may be empty
+};
+
+// A download that ended: where the file is (if anywhere) and whether it succeeded.
+struct DownloadResult {
+  std::string url;
+  std::optional<std::string> path;
+  bool succeeded = false;
+};
+
+// What the program attaches to a window; all called on the UI thread.
+struct WindowHandlers {
+  // Decides each navigation of the window's own page (not of frames inside it).
+  std::function<NavigationDecision(const Url&)> navigation;
+  // Addresses of the page that only another program can show ("mailto", "tel", "sms"): handed
+  // to the desktop in place of the web view's error page.
+  std::function<void(const Url&)> open_externally;
+  // Returns the destination path to use; nullopt keeps the proposed one.
+  std::function<std::optional<std::string>(const DownloadRequest&)> download_requested;
+  std::function<void(const DownloadResult&)> download_finished;
+};
+
+struct WindowSettings {
+  std::string label;
+  // An absolute URL, or the path of an embedded page ("index.html").
+  std::string url;
+  std::string title;
+  int width = 0, height = 0;
+  int min_width = 0, min_height = 0;
+  WindowHandlers handlers;
+};
+
+struct WindowImpl;
+
+// A cheap, copyable handle to a window. Once the window is closed every operation fails.
+// Operations must be called on the UI thread.
+class Window {
+ public:
+  explicit Window(std::shared_ptr<WindowImpl> impl) : impl_(std::move(impl)) {}
+
+  const std::string& label() const;
+  bool is_open() const;
+
+  Result<> show();
+  Result<> deiconify();
+  Result<> present_and_focus();
+  Result<> focus();
+  Result<bool> is_focused() const;
+  Result<> run_script(const std::string& script);
+  Result<std::string> url() const;
+  Result<> navigate(const std::string& url);
+  Result<> set_zoom(double level);
+  // Overlay mark on the window's own icon (_NET_WM_ICON); null clears it.
+  Result<> set_badge(GdkPixbuf* badge);
+
+  GtkWindow* gtk_window() const;
+  WebKitWebView* web_view() const;
+  // The handlers the window was built with (downloads reach them through the web view).
+  const WindowHandlers& handlers() const;
+
+ private:
+  std::shared_ptr<WindowImpl> impl_;
+};
+
+}  // namespace morvellan::platform

@@ -1,0 +1,57 @@
+// The update installer: asks the update endpoint for a newer release, downloads its package,
+// verifies the minisign signature and installs it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/update/https.hpp"
+#include "platform/update/install.hpp"
+#include "platform/update/minisign.hpp"
+#include "platform/update/version.hpp"
+#include "platform/update/manifest.hpp"
+#include "platform/core/error.hpp"
+
+namespace morvellan::platform {
+
+inline constexpr std::size_t max_package_size = 256u * 1024 * 1024;
+
+struct UpdateSettings {
+  std::string url;         // the manifest endpoint (https)
+  std::string public_key;  // base64 of the two-line minisign public-key file
+  std::string running_version;
+  HttpsTrust trust;
+  // Where to install; nothing means the tree this process runs from.
+  std::optional<InstallPlace> install_place;
+  std::chrono::seconds manifest_timeout{60};
+  std::chrono::seconds package_timeout{30 * 60};
+};
+
+class UpdateClient {
+ public:
+  // Fails on settings it can't use (a bad key or version): then no check can run, and
+  // verification is never skipped.
+  static Result<UpdateClient> create(UpdateSettings settings);
+
+  // Nothing when the server offers no newer release (also for HTTP 204).
+  Result<std::optional<Update>> check() const;
+
+  // Downloads the package, verifies exactly these bytes, then installs them. Returns the
+  // executable to start in place of this process.
+  Result<std::filesystem::path> download_and_install(const Update& update,
+                                            std::function<void(std::size_t)> on_chunk = {},
+                                            std::function<void()> download_finished = {}) const;
+
+ private:
+  UpdateClient(UpdateSettings settings, PublicKey key, SemanticVersion version)
+      : settings_(std::move(settings)), key_(key), version_(std::move(version)) {}
+  UpdateSettings settings_;
+  PublicKey key_;
+  SemanticVersion version_;
+};
+
+}  // namespace morvellan::platform

@@ -1,0 +1,33 @@
+// The update manifest: a JSON release description, read into the release it offers (if any).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/update/version.hpp"
+#include "platform/core/error.hpp"
+
+namespace morvellan::platform {
+
+// A release the update server offers for this platform.
+struct Update {
+  std::string version;  // as the manifest writes it
+  std::string notes;
+  std::string date;
+  std::string url;  // where the package lies
+  std::string signature;   // the package's minisign signature
+};
+
+inline constexpr std::size_t max_manifest_size = 64 * 1024;
+
+// This build's key in "platforms", e.g. "linux-x86_64".
+std::string_view platform_key();
+
+// Reads the manifest. Nothing when it offers no version greater than `calisan`; an error when
+// it can't be read, is too large, or has no usable entry for `platform`.
+Result<std::optional<Update>> parse_manifest(std::string_view text, std::string_view platform,
+                                              const SemanticVersion& running);
+
+}  // namespace morvellan::platform

@@ -1,0 +1,59 @@
+// Where downloads go on disk: the Downloads folder, the existence query, and the claim of a
+// download's place (an empty file that holds the name while the web view writes beside it).
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/core/error.hpp"
+
+namespace morvellan::platform {
+
+// The user's Downloads folder (XDG), when the system names one and it is a folder.
+std::optional<std::string> downloads_dir();
+
+// Whether anything is at the path: a file, a folder, a link (even one that leads nowhere: writing
+// there would follow it out of the folder). A failure to read the metadata counts as nothing.
+bool path_is_taken(const std::string& path);
+
+// A claimed place for one download. The name is held by an empty file created exclusively, so
+// a later download can't be given it; the web view writes into a private folder beside it
+// (it fails on a destination that exists, and deletes it), and only a complete file is moved
+// onto the name. Whatever was at the path before is never touched.
+class DownloadPlace {
+ public:
+  // Fails when anything is at `hedef` or the folder can't be written.
+  static Result<DownloadPlace> claim(const std::string& target);
+
+  DownloadPlace(DownloadPlace&& o) noexcept;
+  DownloadPlace& operator=(DownloadPlace&& o) noexcept;
+  DownloadPlace(const DownloadPlace&) = delete;
+  DownloadPlace& operator=(const DownloadPlace&) = delete;
+  ~DownloadPlace();
+
+  const std::string& target() const { return target_; }
+  // Where the web view is to write the file; nothing is there yet.
+  const std::string& write_path() const { return write_path_; }
+
+  // Moves the written file onto the claimed name. Refuses, replacing nothing, when the name no
+  // longer holds this claim's empty file.
+  Result<> complete();
+  // Removes the private folder and, unless completed, the claim while it is still this one's.
+  void release();
+
+ private:
+  DownloadPlace() = default;
+  bool claim_intact() const;
+
+  std::string target_;
+  std::string dir_;  // private, beside the target
+  std::string write_path_;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+  bool completed_ = false;
+  bool empty_ = true;  // moved from, or already released
+};
+
+}  // namespace morvellan::platform

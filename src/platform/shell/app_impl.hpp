@@ -1,0 +1,50 @@
+// Inner state of the window shell, shared by app.cpp and window.cpp only.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <any>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/gobject.hpp"
+#include "platform/shell/window_placement.hpp"
+#include "platform/shell/instance_lock.hpp"
+#include "platform/shell/app.hpp"
+
+namespace morvellan::platform {
+
+struct WindowImpl {
+  std::string label;
+  GtkWindow* window = nullptr;  // borrowed; null once the window is destroyed
+  WebKitWebView* view = nullptr;
+  WindowHandlers handlers;
+  std::weak_ptr<AppImpl> app;
+};
+
+struct AppImpl : std::enable_shared_from_this<AppImpl> {
+  ShellSettings settings;
+  GtkApplication* gtk = nullptr;
+  GRef<WebKitWebContext> context;
+  std::map<std::string, std::shared_ptr<WindowImpl>, std::less<>> windows;
+  std::unordered_map<std::type_index, std::any> states;
+  std::vector<ContextHook> context_hooks;
+  std::vector<WindowHook> window_hooks;
+  std::function<Result<>(App)> setup;
+  std::function<void(App, std::vector<std::string>, std::string)> second_launch;
+  bool setup_done = false;
+  std::unique_ptr<WindowPlacement> placement;
+  InstanceLock lock;
+};
+
+// Builds a window on the UI thread (window.cpp).
+Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings);
+// Records the current state of a window in the placement store (window.cpp).
+void record_window_state(AppImpl& app, WindowImpl& window);
+
+}  // namespace morvellan::platform

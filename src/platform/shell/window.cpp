@@ -1,0 +1,308 @@
+#include "platform/shell/window.hpp"
+
+#include <gdk/gdkx.h>
+#include <libsoup/soup.h>
+
+#include "platform/web/navigation_check.hpp"
+#include "platform/bridge/bridge.hpp"
+#include "platform/core/ui_thread.hpp"
+#include "shell/app_impl.hpp"
+#include "platform/web/asset_scheme.hpp"
+
+namespace morvellan::platform {
+namespace {
+
+Error closed_error() { return Error{"pencere kapalı"}; }
+
+// Embedded pages are served by the asset scheme under the local asset host.
+std::string url_to_load(const AppImpl& app, const std::string& url) {
+  if (parse_url(url)) return url;
+  std::string path = url;
+  while (!path.empty() && path.front() == '/') path.erase(0, 1);
+  return "morvellan://" + app.settings.local_asset_host + "/" + path;
+}
+
+gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType kind,
+                         gpointer data) {
+  auto* p = static_cast<WindowImpl*>(data);
+  switch (kind) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      auto url = parse_url(uri ? uri : "");
+      // An address the parser rejects is one nobody can reason about: it doesn't load. Nor does
+      // a frame navigated to the bridge: calls are fetches that name their caller.
+      if (!url || url->scheme() == bridge_scheme) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      // Frames look like the page itself here; the page's own requests are checked in the web
+      // process, before they are sent.
+      if (navigation_action_decision(view, p->handlers, *url) == NavigationDecision::cancel) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (main_frame_response_refused(p->handlers, response_decision)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      auto* response = webkit_response_policy_decision_get_response(response_decision);
+      bool attachment = false;
+      if (auto* headers = webkit_uri_response_get_http_headers(response)) {
+        char* disposition = nullptr;
+        if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
+          attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+          g_free(disposition);
+        }
+      }
+      // The web view does nothing with a response it can't show; users expect a download.
+      if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response_decision)) {
+        webkit_policy_decision_download(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
+  // A navigation we cancelled (or turned into a download) must not leave the stock error page.
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    return TRUE;
+  return load_error_suppressed(static_cast<WindowImpl*>(data)->handlers, uri, error);
+}
+
+void apply_state(GtkWindow* w, const WindowState& d, int min_w, int min_h) {
+  gtk_window_set_default_size(w, std::max(d.width, min_w), std::max(d.height, min_h));
+  if (d.position) {
+    // Skip a position that no monitor shows any more (a screen unplugged since).
+    auto* display = gdk_display_get_default();
+    GdkRectangle alan{d.position->first, d.position->second, std::max(d.width, 1), std::max(d.height, 1)};
+    bool visible = false;
+    for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) {
+      GdkRectangle m;
+      gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &m);
+      GdkRectangle overlap;
+      if (gdk_rectangle_intersect(&alan, &m, &overlap) && overlap.width >= 50 && overlap.height >= 50)
+        visible = true;
+    }
+    if (visible) gtk_window_move(w, d.position->first, d.position->second);
+  }
+  gtk_window_set_decorated(w, d.decorated);
+  if (d.maximized) gtk_window_maximize(w);
+  if (d.fullscreen) gtk_window_fullscreen(w);
+}
+
+gboolean on_state_changed(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* p = static_cast<WindowImpl*>(data);
+  if (auto u = p->app.lock()) record_window_state(*u, *p);
+  return FALSE;
+}
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* p = static_cast<WindowImpl*>(data);
+  if (auto u = p->app.lock()) record_window_state(*u, *p);
+  return FALSE;
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  // The handler's data is the shared_ptr that keeps the record alive (see pencere_kur).
+  auto* p = static_cast<std::shared_ptr<WindowImpl>*>(data)->get();
+  p->window = nullptr;
+  p->view = nullptr;
+  if (auto u = p->app.lock()) {
+    auto it = u->windows.find(p->label);
+    if (it != u->windows.end() && it->second.get() == p) u->windows.erase(it);
+  }
+}
+
+}  // namespace
+
+void record_window_state(AppImpl& app, WindowImpl& p) {
+  if (!p.window || !app.placement) return;
+  auto* w = p.window;
+  auto previous = app.placement->find(p.label).value_or(WindowState{});
+  WindowState d = previous;
+  auto* gw = gtk_widget_get_window(GTK_WIDGET(w));
+  auto state = gw ? gdk_window_get_state(gw) : GdkWindowState{};
+  d.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
+  d.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
+  d.visible = gtk_widget_get_visible(GTK_WIDGET(w));
+  d.decorated = gtk_window_get_decorated(w);
+  // Size and position are the normal ones: a maximised window keeps what it returns to.
+  if (!d.maximized && !d.fullscreen && gtk_widget_get_mapped(GTK_WIDGET(w)) &&
+      !(state & GDK_WINDOW_STATE_ICONIFIED)) {
+    gtk_window_get_size(w, &d.width, &d.height);
+    int x = 0, y = 0;
+    gtk_window_get_position(w, &x, &y);
+    d.position = std::pair{x, y};
+  } else if (d.width <= 0) {
+    gtk_window_get_default_size(w, &d.width, &d.height);
+  }
+  app.placement->update(p.label, d);
+}
+
+Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings) {
+  if (!app->gtk || !app->context) return error("pencere sistemi hazır değil");
+  if (app->windows.contains(settings.label))
+    return error("\"" + settings.label + "\" etiketli bir pencere zaten açık");
+
+  auto p = std::make_shared<WindowImpl>();
+  p->label = settings.label;
+  p->handlers = std::move(settings.handlers);
+  p->app = app;
+
+  auto* w = GTK_WINDOW(gtk_application_window_new(app->gtk));
+  gtk_window_set_title(w, settings.title.c_str());
+  // The role carries the label to the window system, so a window can be told apart from outside.
+  gtk_window_set_role(w, settings.label.c_str());
+  GdkGeometry hints{};
+  hints.min_width = settings.min_width;
+  hints.min_height = settings.min_height;
+  gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_size(w, settings.width, settings.height);
+
+  auto* content_manager = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->context.get(),
+                                               "user-content-manager", content_manager, nullptr));
+  g_object_unref(content_manager);
+  gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view));
+  p->window = w;
+  p->view = view;
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), p.get());
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), p.get());
+  connect_navigation_check(view, &p->handlers);
+  g_signal_connect(w, "configure-event", G_CALLBACK(on_state_changed), p.get());
+  g_signal_connect(w, "window-state-event", G_CALLBACK(on_state_changed), p.get());
+  g_signal_connect(w, "delete-event", G_CALLBACK(on_delete_event), p.get());
+  // The inner record lives as long as the window: the destroy notify drops the last reference.
+  g_signal_connect_data(w, "destroy", G_CALLBACK(on_destroy), new std::shared_ptr<WindowImpl>(p),
+                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<WindowImpl>*>(data); },
+                        GConnectFlags{});
+
+  app->windows[p->label] = p;
+  auto saved = app->placement ? app->placement->find(p->label) : std::nullopt;
+  if (saved) apply_state(w, *saved, settings.min_width, settings.min_height);
+
+  Window window(p);
+  for (auto& hook : app->window_hooks) hook(App(app), window);
+
+  const std::string to_load = url_to_load(*app, settings.url);
+  if (is_local_asset_url(to_load)) prepare_local_page_view(view);
+  webkit_web_view_load_uri(view, to_load.c_str());
+  gtk_widget_show(GTK_WIDGET(view));
+  if (!saved || saved->visible) gtk_widget_show(GTK_WIDGET(w));
+  return window;
+}
+
+// ---- Pencere: the handle --------------------------------------------------------------------
+
+const std::string& Window::label() const { return impl_->label; }
+bool Window::is_open() const { return impl_->window != nullptr; }
+GtkWindow* Window::gtk_window() const { return impl_->window; }
+WebKitWebView* Window::web_view() const { return impl_->view; }
+const WindowHandlers& Window::handlers() const { return impl_->handlers; }
+
+Result<> Window::show() {
+  if (!is_open()) return std::unexpected(closed_error());
+  gtk_widget_show(GTK_WIDGET(impl_->window));
+  return {};
+}
+
+Result<> Window::deiconify() {
+  if (!is_open()) return std::unexpected(closed_error());
+  gtk_window_deiconify(impl_->window);
+  return {};
+}
+
+Result<> Window::present_and_focus() {
+  if (!is_open()) return std::unexpected(closed_error());
+  // A real timestamp lets the window manager's focus-stealing prevention accept the request.
+  guint32 time = GDK_CURRENT_TIME;
+  if (auto* gw = gtk_widget_get_window(GTK_WIDGET(impl_->window)); gw && GDK_IS_X11_WINDOW(gw))
+    time = gdk_x11_get_server_time(gw);
+  gtk_window_present_with_time(impl_->window, time);
+  return {};
+}
+
+Result<> Window::focus() {
+  if (!is_open()) return std::unexpected(closed_error());
+  auto result = present_and_focus();
+  gtk_widget_grab_focus(GTK_WIDGET(impl_->view));
+  return result;
+}
+
+Result<bool> Window::is_focused() const {
+  if (!is_open()) return std::unexpected(closed_error());
+  return static_cast<bool>(gtk_window_is_active(impl_->window));
+}
+
+Result<> Window::run_script(const std::string& script) {
+  if (!is_open()) return std::unexpected(closed_error());
+  webkit_web_view_evaluate_javascript(impl_->view, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+Result<std::string> Window::url() const {
+  if (!is_open()) return std::unexpected(closed_error());
+  // The URI is null before content has begun loading.
+  const char* uri = webkit_web_view_get_uri(impl_->view);
+  if (!uri) return error("sayfanın adresi yok");
+  return std::string(uri);
+}
+
+Result<> Window::navigate(const std::string& url) {
+  if (!is_open()) return std::unexpected(closed_error());
+  webkit_web_view_load_uri(impl_->view, url.c_str());
+  return {};
+}
+
+Result<> Window::set_zoom(double level) {
+  if (!is_open()) return std::unexpected(closed_error());
+  webkit_web_view_set_zoom_level(impl_->view, level);
+  return {};
+}
+
+Result<> Window::set_badge(GdkPixbuf* badge) {
+  if (!is_open()) return std::unexpected(closed_error());
+  if (!badge) {
+    gtk_window_set_icon(impl_->window, nullptr);  // back to the application's default icon
+    return {};
+  }
+  // The window's own icon becomes the product icon with the mark in its lower right quarter,
+  // as a taskbar overlay sits on the button's icon.
+  constexpr int kSize = 64;
+  auto composite = GRef<GdkPixbuf>::adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, kSize, kSize));
+  if (!composite) return error("simge oluşturulamadı");
+  gdk_pixbuf_fill(composite.get(), 0x00000000);
+  GList* default_icons = gtk_window_get_default_icon_list();
+  GdkPixbuf* largest = nullptr;
+  for (GList* l = default_icons; l; l = l->next) {
+    auto* s = GDK_PIXBUF(l->data);
+    if (!largest || gdk_pixbuf_get_width(s) > gdk_pixbuf_get_width(largest)) largest = s;
+  }
+  if (largest)
+    gdk_pixbuf_composite(largest, composite.get(), 0, 0, kSize, kSize, 0, 0,
+                         double(kSize) / gdk_pixbuf_get_width(largest),
+                         double(kSize) / gdk_pixbuf_get_height(largest), GDK_INTERP_BILINEAR, 255);
+  g_list_free(default_icons);
+  constexpr int kBadge = kSize / 2;
+  gdk_pixbuf_composite(badge, composite.get(), kSize - kBadge, kSize - kBadge, kBadge, kBadge,
+                       kSize - kBadge, kSize - kBadge, double(kBadge) / gdk_pixbuf_get_width(badge),
+                       double(kBadge) / gdk_pixbuf_get_height(badge), GDK_INTERP_BILINEAR, 255);
+  gtk_window_set_icon(impl_->window, composite.get());
+  return {};
+}
+
+}  // namespace morvellan::platform

@@ -1,0 +1,173 @@
+#include "platform/web/asset_scheme.hpp"
+
+#include <brotli/decode.h>
+#include <gio/gio.h>
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/core/gobject.hpp"
+#include "platform/shell/app.hpp"
+
+namespace morvellan::platform {
+
+namespace {
+
+using BrotliDecoderPtr = Handle<BrotliDecoderState, BrotliDecoderDestroyInstance>;
+
+// The page's own background (ui/index.html), so the window shows no white before it paints.
+constexpr GdkRGBA page_background{0x0b / 255.0, 0x2e / 255.0, 0x30 / 255.0, 1.0};
+constexpr GdkRGBA engine_background{1.0, 1.0, 1.0, 1.0};
+
+struct SchemeData {
+  std::span<const Asset> table;
+  std::string host;
+};
+
+// Schemes compare without regard to ASCII case only; no locale takes part.
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
+}
+
+void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view mime_type,
+             std::string body) {
+  auto* copy = new std::string(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(copy->data(), copy->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, copy);
+  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+  auto response = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
+  webkit_uri_scheme_response_set_status(response.get(), status, reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), std::string(mime_type).c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// Every request is finished here on every path; an unfinished one leaves the load hanging.
+void handle_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto& scheme = *static_cast<const SchemeData*>(data);
+  const char* url = webkit_uri_scheme_request_get_uri(request);
+  const Asset* asset = url ? find_asset(scheme.table, scheme.host, url) : nullptr;
+  if (!asset) {
+    respond(request, 404, "Not Found", "text/plain; charset=utf-8", {});
+    return;
+  }
+  auto body = brotli_decode(asset->brotli);
+  if (!body) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "%s", body.error().message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  respond(request, 200, "OK", asset->mime_type, std::move(*body));
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* url = webkit_web_view_get_uri(view);
+  // A page without a background of its own shows the view's colour: give other pages the
+  // engine's usual white.
+  const GdkRGBA color = url && is_local_asset_url(url) ? page_background : engine_background;
+  webkit_web_view_set_background_color(view, &color);
+}
+
+// Until the web process has painted its first frame the view draws nothing, and the window's
+// light theme colour shows through: paint the view's background colour underneath.
+gboolean draw_background(GtkWidget* view, cairo_t* cr, gpointer) {
+  GdkRGBA color;
+  webkit_web_view_get_background_color(WEBKIT_WEB_VIEW(view), &color);
+  gdk_cairo_set_source_rgba(cr, &color);
+  cairo_paint(cr);
+  return FALSE;
+}
+
+}  // namespace
+
+Result<std::string> brotli_decode(std::span<const std::uint8_t> data, std::size_t max_size) {
+  BrotliDecoderPtr decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+  if (!decoder) return error("Brotli çözücü oluşturulamadı");
+  std::string output;
+  std::size_t avail_in = data.size();
+  const std::uint8_t* next_in = data.data();
+  std::array<std::uint8_t, 16384> tampon;
+  for (;;) {
+    std::size_t avail_out = tampon.size();
+    std::uint8_t* next_out = tampon.data();
+    const auto result = BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out,
+                                                     &next_out, nullptr);
+    const auto produced = static_cast<std::size_t>(next_out - tampon.data());
+    if (produced > max_size - output.size()) return error("Brotli verisi izin verilenden büyük");
+    output.append(reinterpret_cast<const char*>(tampon.data()), produced);
+    switch (result) {
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT:
+        continue;
+      case BROTLI_DECODER_RESULT_SUCCESS:
+        if (avail_in != 0) return error("Brotli akışından sonra fazladan veri var");
+        return output;
+      case BROTLI_DECODER_RESULT_NEEDS_MORE_INPUT:
+        return error("Brotli akışı eksik");
+      case BROTLI_DECODER_RESULT_ERROR:
+      default:
+        return error(std::string("Brotli verisi bozuk: ") +
+                    BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get())));
+    }
+  }
+}
+
+const Asset* find_asset(std::span<const Asset> table, std::string_view host, std::string_view url) {
+  // The engine hands over addresses already serialised by the URL Standard: scheme, "//", a host
+  // without user or port, then the path. The path is compared as it is, percent escapes and all.
+  const auto colon = url.find(':');
+  if (colon == std::string_view::npos || !ascii_iequal(url.substr(0, colon), asset_scheme)) return nullptr;
+  std::string_view remaining = url.substr(colon + 1);
+  if (!remaining.starts_with("//")) return nullptr;
+  remaining.remove_prefix(2);
+  const auto path_start = remaining.find_first_of("/?#");
+  if (path_start == std::string_view::npos || remaining[path_start] != '/') return nullptr;
+  if (remaining.substr(0, path_start) != host) return nullptr;  // also refuses "user@host" and "host:port"
+  const std::string_view path = remaining.substr(path_start, remaining.find_first_of("?#", path_start) - path_start);
+  auto it = std::ranges::find(table, path, &Asset::path);
+  return it == table.end() ? nullptr : &*it;
+}
+
+std::string local_page_url(std::string_view host, std::string_view path) {
+  std::string url(asset_scheme);
+  url += "://";
+  url += host;
+  if (!path.starts_with('/')) url += '/';
+  url += path;
+  return url;
+}
+
+bool is_local_asset_url(std::string_view url) {
+  const auto colon = url.find(':');
+  return colon != std::string_view::npos && ascii_iequal(url.substr(0, colon), asset_scheme);
+}
+
+void register_asset_scheme(WebKitWebContext* context, std::string host, std::span<const Asset> table) {
+  const std::string name(asset_scheme);
+  webkit_web_context_register_uri_scheme(
+      context, name.c_str(), handle_request, new SchemeData{table, std::move(host)},
+      [](gpointer p) { delete static_cast<SchemeData*>(p); });
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  // Secure: the start page is a secure context like the https panel. Local: remote pages can
+  // neither read, frame nor open the embedded pages (a framed start page would be a local page
+  // inside someone else's).
+  webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+  webkit_security_manager_register_uri_scheme_as_local(security, name.c_str());
+}
+
+void install_asset_scheme(Shell& shell, std::span<const Asset> table) {
+  shell.add_context_hook([table](App app, WebKitWebContext* context) {
+    register_asset_scheme(context, app.settings().local_asset_host, table);
+  });
+}
+
+void prepare_local_page_view(WebKitWebView* view) {
+  webkit_web_view_set_background_color(view, &page_background);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
+  g_signal_connect(view, "draw", G_CALLBACK(draw_background), nullptr);
+}
+
+}  // namespace morvellan::platform

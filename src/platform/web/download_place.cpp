@@ -1,0 +1,131 @@
+#include "platform/web/download_place.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace morvellan::platform {
+namespace {
+
+Error system_error(const std::string& ne, int code) { return Error{ne + ": " + std::strerror(code)}; }
+
+std::string parent_dir(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// Empties and removes a folder this process made; it holds only files the web view wrote.
+void remove_dir(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* g = readdir(d)) {
+      if (std::strcmp(g->d_name, ".") == 0 || std::strcmp(g->d_name, "..") == 0) continue;
+      unlinkat(dirfd(d), g->d_name, 0);
+    }
+    closedir(d);
+  }
+  rmdir(dir.c_str());
+}
+
+}  // namespace
+
+std::optional<std::string> downloads_dir() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!dir || !*dir) return std::nullopt;
+  struct stat info {};
+  if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return std::string(dir);
+}
+
+bool path_is_taken(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+Result<DownloadPlace> DownloadPlace::claim(const std::string& target) {
+  // O_EXCL also refuses a link, even one that leads nowhere.
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected(system_error(target, errno));
+  struct stat info {};
+  int result = fstat(fd, &info);
+  int code = errno;
+  close(fd);
+  if (result != 0) {
+    unlink(target.c_str());
+    return std::unexpected(system_error(target, code));
+  }
+
+  DownloadPlace place;
+  place.target_ = target;
+  place.device_ = info.st_dev;
+  place.inode_ = info.st_ino;
+  place.empty_ = false;
+  // Beside the target, so the finished file is moved in by a rename on the same file system.
+  std::string tmpl = parent_dir(target) + "/.indiriliyor-XXXXXX";
+  if (!mkdtemp(tmpl.data())) {
+    code = errno;
+    place.release();
+    return std::unexpected(system_error(tmpl, code));
+  }
+  place.dir_ = tmpl;
+  place.write_path_ = tmpl + "/indirme";
+  return place;
+}
+
+DownloadPlace::DownloadPlace(DownloadPlace&& o) noexcept
+    : target_(std::move(o.target_)),
+      dir_(std::move(o.dir_)),
+      write_path_(std::move(o.write_path_)),
+      device_(o.device_),
+      inode_(o.inode_),
+      completed_(o.completed_),
+      empty_(std::exchange(o.empty_, true)) {}
+
+DownloadPlace& DownloadPlace::operator=(DownloadPlace&& o) noexcept {
+  if (this != &o) {
+    release();
+    target_ = std::move(o.target_);
+    dir_ = std::move(o.dir_);
+    write_path_ = std::move(o.write_path_);
+    device_ = o.device_;
+    inode_ = o.inode_;
+    completed_ = o.completed_;
+    empty_ = std::exchange(o.empty_, true);
+  }
+  return *this;
+}
+
+DownloadPlace::~DownloadPlace() { release(); }
+
+bool DownloadPlace::claim_intact() const {
+  struct stat info {};
+  return lstat(target_.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == device_ &&
+         info.st_ino == inode_ && info.st_size == 0;
+}
+
+Result<> DownloadPlace::complete() {
+  if (empty_ || completed_) return error("indirme yeri kullanılmış");
+  struct stat info {};
+  if (lstat(write_path_.c_str(), &info) != 0) return std::unexpected(system_error(write_path_, errno));
+  if (!S_ISREG(info.st_mode)) return error(write_path_ + ": düzenli bir dosya değil");
+  if (!claim_intact()) return error(target_ + ": ayrılan ad başka bir dosyaya geçmiş");
+  if (rename(write_path_.c_str(), target_.c_str()) != 0) return std::unexpected(system_error(target_, errno));
+  completed_ = true;
+  return {};
+}
+
+void DownloadPlace::release() {
+  if (empty_) return;
+  empty_ = true;
+  if (!dir_.empty()) remove_dir(dir_);
+  if (!completed_ && claim_intact()) unlink(target_.c_str());
+}
+
+}  // namespace morvellan::platform

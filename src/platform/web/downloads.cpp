@@ -1,0 +1,112 @@
+#include "platform/web/downloads.hpp"
+
+#include <sys/stat.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/core/gobject.hpp"
+#include "platform/web/download_place.hpp"
+
+namespace morvellan::platform {
+namespace {
+
+constexpr char kRecordKey[] = "morvellan-indirme";
+// A handler that names a place that gets taken before it can be claimed is asked again.
+constexpr int kMaxAttempts = 3;
+
+struct DownloadRecord {
+  // Copied when the download starts: the window may be closed before it ends.
+  WindowHandlers handlers;
+  std::string url;
+  std::optional<DownloadPlace> place;
+  bool failed = false;
+};
+
+// What the web view would choose itself: the suggested name in the Downloads folder, or in the
+// home folder when the system names none.
+std::string suggested_path(const char* suggested_name) {
+  if (!suggested_name || !*suggested_name) return {};
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!dir) dir = g_get_home_dir();
+  GCharPtr name(g_strdelimit(g_strdup(suggested_name), G_DIR_SEPARATOR_S, '_'));
+  GCharPtr path(g_build_filename(dir, name.get(), nullptr));
+  return path.get();
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested_name, gpointer data) {
+  auto* record = static_cast<DownloadRecord*>(data);
+  DownloadRequest request{record->url, suggested_path(suggested_name)};
+  std::string previous;
+  for (int i = 0; i < kMaxAttempts; ++i) {
+    std::string target = request.suggested_path;
+    if (record->handlers.download_requested)
+      if (auto chosen = record->handlers.download_requested(request)) target = std::move(*chosen);
+    if (target.empty() || target == previous) break;
+    if (auto place = DownloadPlace::claim(target)) {
+      record->place = std::move(*place);
+      webkit_download_set_destination(download, record->place->write_path().c_str());
+      return TRUE;
+    }
+    previous = std::move(target);
+  }
+  // No place could be claimed. Handing the web view a path that exists would make it fail and
+  // delete whatever is there, so the download ends here.
+  webkit_download_cancel(download);
+  return TRUE;
+}
+
+void on_failed(WebKitDownload*, GError*, gpointer data) { static_cast<DownloadRecord*>(data)->failed = true; }
+
+// The web view reports a transfer the server broke off as finished. A body with a declared
+// length that came up short is not complete; a coded body's length says nothing of the file's.
+bool is_incomplete(WebKitDownload* download, const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return true;
+  auto* response = webkit_download_get_response(download);
+  if (!response) return false;
+  guint64 expected = webkit_uri_response_get_content_length(response);
+  if (expected == 0) return false;
+  if (auto* headers = webkit_uri_response_get_http_headers(response)) {
+    const char* encoding = soup_message_headers_get_one(headers, "Content-Encoding");
+    if (encoding && g_ascii_strcasecmp(encoding, "identity") != 0) return false;
+  }
+  return static_cast<guint64>(info.st_size) < expected;
+}
+
+void on_finished(WebKitDownload* download, gpointer data) {
+  auto* record = static_cast<DownloadRecord*>(data);
+  bool succeeded = !record->failed && record->place && !is_incomplete(download, record->place->write_path()) &&
+                  record->place->complete().has_value();
+  std::optional<std::string> path;
+  if (record->place) {
+    if (succeeded) path = record->place->target();
+    record->place->release();
+  }
+  if (record->handlers.download_finished) record->handlers.download_finished(DownloadResult{record->url, path, succeeded});
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  const auto& app = *static_cast<App*>(data);
+  auto* record = new DownloadRecord;
+  if (auto* view = webkit_download_get_web_view(download))
+    if (auto window = app.find_window(view)) record->handlers = window->handlers();
+  if (auto* request = webkit_download_get_request(download))
+    if (const char* uri = webkit_uri_request_get_uri(request)) record->url = uri;
+  // The record lives as long as the download: a download dropped unfinished releases its place.
+  g_object_set_data_full(G_OBJECT(download), kRecordKey, record,
+                         [](gpointer k) { delete static_cast<DownloadRecord*>(k); });
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), record);
+  g_signal_connect(download, "failed", G_CALLBACK(on_failed), record);
+  g_signal_connect(download, "finished", G_CALLBACK(on_finished), record);
+}
+
+}  // namespace
+
+void connect_downloads(App app, WebKitWebContext* context) {
+  g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started), new App(std::move(app)),
+                        [](gpointer data, GClosure*) { delete static_cast<App*>(data); }, GConnectFlags{});
+}
+
+}  // namespace morvellan::platform

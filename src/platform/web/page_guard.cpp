@@ -1,0 +1,53 @@
+#include "platform/web/page_guard.hpp"
+
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+namespace morvellan::platform {
+namespace {
+
+MainFramePolicy allows_ = nullptr;
+
+std::optional<std::string_view> optional_text(const char* text) {
+  if (!text) return std::nullopt;
+  return std::string_view(text);
+}
+
+void notify_view(WebKitWebPage* page, const char* name, GVariant* param) {
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, param), nullptr, nullptr, nullptr);
+}
+
+// Runs for every request of the page and its frames, before it is handed to the network.
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirect_response, gpointer) {
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (!uri) return FALSE;
+  auto* headers = webkit_uri_request_get_http_headers(request);
+  const auto fetch_dest =
+      optional_text(headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr);
+  const auto previous = optional_text(redirect_response ? webkit_uri_response_get_uri(redirect_response) : nullptr);
+  if (!is_main_frame_document(fetch_dest, uri, previous, optional_text(webkit_web_page_get_uri(page))))
+    return FALSE;
+
+  const auto url = parse_url(uri);
+  if (url && allows_(*url)) return FALSE;
+  if (url) notify_view(page, kBlockedUrlMessage, g_variant_new_string(std::string(url->href()).c_str()));
+  // Cancelling outright (returning TRUE) would make the engine commit an empty document over the
+  // page; a request it can't serve fails the load instead and leaves the page as it was.
+  webkit_uri_request_set_uri(request, (std::string(kBlockScheme) + ":").c_str());
+  return FALSE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  notify_view(page, kGuardReadyMessage, nullptr);
+}
+
+}  // namespace
+
+void install_page_guard(WebKitWebExtension* extension, MainFramePolicy allows) {
+  allows_ = allows;
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}
+
+}  // namespace morvellan::platform

@@ -1,0 +1,119 @@
+#include "update/update.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <future>
+#include <system_error>
+#include <thread>
+
+#include "platform/desktop/dialogs.hpp"
+#include "platform/core/task_pool.hpp"
+#include "platform/update/installer.hpp"
+#include "platform/update/install.hpp"
+#include "platform/update/restart.hpp"
+#include "platform/core/fatal.hpp"
+#include "update/update_check.hpp"
+#include "update/scheduler.hpp"
+#include "config_record.hpp"
+
+namespace morvellan {
+namespace {
+
+using platform::Result;
+
+// The check-running flag: at most one update check at a time, of either mode.
+std::atomic<bool> check_running{false};
+
+class RealSource final : public UpdateSource {
+ public:
+  RealSource(platform::App app, platform::UpdateClient client)
+      : app_(std::move(app)), client_(std::move(client)) {}
+
+  Result<std::optional<platform::Update>> check() override { return client_.check(); }
+
+  Result<> download_and_install(const platform::Update& update) override {
+    auto path = client_.download_and_install(update, [](std::size_t) {}, [] {});
+    if (!path) return std::unexpected(path.error());
+    new_executable_ = *path;
+    return {};
+  }
+
+  Result<> restart() override { return platform::restart(app_, new_executable_); }
+
+ private:
+  platform::App app_;
+  platform::UpdateClient client_;
+  std::filesystem::path new_executable_;
+};
+
+class RealInstaller final : public UpdateInstaller {
+ public:
+  explicit RealInstaller(platform::App app) : app_(std::move(app)) {}
+
+  Result<std::unique_ptr<UpdateSource>> get_client() override {
+    platform::UpdateSettings settings;
+    settings.url = record::update_url;
+    settings.public_key = record::update_public_key;
+    settings.running_version = record::version;
+    settings.trust.test_certificate = record::test_certificate;
+    settings.trust.hosts.emplace_back(record::panel_host);
+    if (auto host = platform::url_host(settings.url)) settings.trust.hosts.push_back(*host);
+    auto client = platform::UpdateClient::create(std::move(settings));
+    if (!client) return std::unexpected(client.error());
+    return std::make_unique<RealSource>(app_, std::move(*client));
+  }
+
+ private:
+  platform::App app_;
+};
+
+class RealDialogs final : public Dialogs {
+ public:
+  void show(platform::DialogRequest request) override { platform::show_dialog(std::move(request)); }
+  bool show_and_wait(platform::DialogRequest request) override {
+    return platform::show_dialog_and_wait(std::move(request));
+  }
+};
+
+}  // namespace
+
+void update_check(platform::App app, bool user_requested) {
+  RealInstaller installer(std::move(app));
+  RealDialogs dialogs;
+  CheckInfo info{user_requested,
+                            std::to_string(record::version_major) + "." + std::to_string(record::version_minor),
+                            std::string(record::website_host)};
+  update_check(installer, dialogs, info, check_running);
+}
+
+void start_user_update_check(platform::App app) {
+  platform::TaskPool::shared().submit([app = std::move(app)] { update_check(app, true); });
+}
+
+void start_update_thread(platform::App app) {
+  try {
+    std::thread([app = std::move(app)] {
+      // The previous version is kept until this one has started; it has.
+      if (auto location = platform::find_install_place()) platform::remove_old_install(*location);
+      run_scheduled_checks(
+          [](std::chrono::seconds duration) {
+            std::this_thread::sleep_for(duration);
+            return true;
+          },
+          [&app] {
+            // One scheduled check to its end, run on the async runtime.
+            std::promise<void> done;
+            auto done_future = done.get_future();
+            platform::TaskPool::shared().submit([&] {
+              update_check(app, false);
+              done.set_value();
+            });
+            done_future.wait();
+          });
+    }).detach();
+  } catch (const std::system_error& e) {
+    platform::fatal_exit(std::string("Güncelleme denetimi iş parçacığı başlatılamadı: ") + e.what());
+  }
+}
+
+}  // namespace morvellan

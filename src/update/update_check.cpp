@@ -1,0 +1,57 @@
+#include "update/update_check.hpp"
+
+#include "platform/core/task_pool.hpp"
+#include "update/update_dialogs.hpp"
+
+namespace morvellan {
+namespace {
+
+// The box stays open on a thread of the blocking pool; neither the UI thread nor a worker is
+// held by it. A failure of that work counts as "declined".
+bool ask_confirmation(Dialogs& dialogs, platform::DialogRequest box) {
+  try {
+    return platform::TaskPool::shared()
+        .blocking([&dialogs, box = std::move(box)]() mutable { return dialogs.show_and_wait(std::move(box)); })
+        .get();
+  } catch (...) {
+    return false;
+  }
+}
+
+enum class Outcome { done, restarted };
+
+Outcome check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& info) {
+  auto check_error = [&](const platform::Error& h) {
+    if (info.user_requested) dialogs.show(check_error_box(h.message));
+    return Outcome::done;
+  };
+
+  auto client = installer.get_client();
+  if (!client) return check_error(client.error());
+  auto result = (*client)->check();
+  if (!result) return check_error(result.error());
+  if (!*result) {
+    if (info.user_requested) dialogs.show(up_to_date_box(info.running_short_version));
+    return Outcome::done;
+  }
+
+  const platform::Update& update = **result;
+  if (!ask_confirmation(dialogs, confirm_box(update.version))) return Outcome::done;
+
+  auto installed = (*client)->download_and_install(update);
+  if (installed) installed = (*client)->restart();
+  if (installed) return Outcome::restarted;
+  dialogs.show(install_error_box(installed.error().message, info.website_host));
+  return Outcome::done;
+}
+
+}  // namespace
+
+void update_check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& info,
+                         std::atomic<bool>& running) {
+  if (running.exchange(true, std::memory_order_seq_cst)) return;
+  if (check(installer, dialogs, info) == Outcome::restarted) return;
+  running.store(false, std::memory_order_seq_cst);
+}
+
+}  // namespace morvellan

@@ -1,0 +1,387 @@
+"""Update check and install in the real client: the update server is the test panel server on the
+update port of the test record (https://localhost), the package a real 3.2.0 build of the test
+client (fixture gui.guncelleme_paketi), signed here with the test record's key."""
+
+import hashlib
+import json
+import os
+import shutil
+import signal
+import subprocess
+import tarfile
+import time
+import unittest
+
+from harness import EnvTest, wait_until, stays_true
+
+PACKAGE = os.environ.get("MORVELLAN_GUNCELLEME_PAKETI", "")
+BUILD_DIR = os.environ.get("MORVELLAN_YAPI_KLASORU", "")
+MANIFEST = "/guncelleme.json"
+MENU = ("Yardım", "Güncellemeleri denetle\u2026")
+
+CONFIRM_TEXT = ("Morvellan 3.2 yayında. Şimdi güncellensin mi?\n\nGüncelleme bir dakikadan kısa "
+              "sürer; uygulama kendiliğinden yeniden açılır.")
+
+
+def tree_digest(root):
+    """Every path under `kok` with its kind, mode and the SHA-256 of its contents."""
+    summary = {}
+    for parent, dirs, files in os.walk(root):
+        for name in dirs + files:
+            path = os.path.join(parent, name)
+            relative = os.path.relpath(path, root)
+            b = os.lstat(path)
+            if os.path.islink(path):
+                summary[relative] = ("bag", os.readlink(path))
+            elif os.path.isdir(path):
+                summary[relative] = ("klasor", b.st_mode)
+            else:
+                with open(path, "rb") as f:
+                    summary[relative] = ("dosya", b.st_mode, hashlib.sha256(f.read()).hexdigest())
+    return summary
+
+
+def sha256_of(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+class UpdateTest(EnvTest):
+    accessibility = True
+
+    def setUp(self):
+        super().setUp()
+        self.panel = self.env.panel
+        self.record = self.env.record
+        self.platform = f"linux-{os.uname().machine}"
+        self.package_url = "https://localhost:%d/paket/morvellan-3.2.0.tar.gz" % self.panel.update_port
+        self.web_host = self.record["website"].split("://", 1)[1].rstrip("/")
+
+    # -- the update server -------------------------------------------------------------------
+
+    def sign(self, file, key=None):
+        """Signs `dosya` with minisign (the record's key unless told) and returns the signature."""
+        key = key or self.record["_imza_anahtari"]
+        signature = file + ".minisig"
+        subprocess.run(["minisign", "-S", "-s", key, "-m", file, "-x", signature,
+                        "-t", "Morvellan 3.2.0 deneme paketi"],
+                       check=True, stdin=subprocess.DEVNULL, capture_output=True)
+        with open(signature, encoding="utf-8") as f:
+            return f.read()
+
+    def make_other_key(self):
+        dir_path = os.path.join(self.env.temp_dir, "baska-anahtar")
+        os.makedirs(dir_path)
+        secret_key = os.path.join(dir_path, "anahtar.key")
+        subprocess.run(["minisign", "-G", "-W", "-p", os.path.join(dir_path, "anahtar.pub"), "-s", secret_key],
+                       check=True, stdin=subprocess.DEVNULL, capture_output=True)
+        return secret_key
+
+    def serve_package(self, content=None, signing_key=None, after_signing=None):
+        """Serves the 3.2.0 package (or `icerik`) and a manifest offering it; `imzadan_sonra`
+        changes the served bytes after signing."""
+        if not PACKAGE or not os.path.exists(PACKAGE):
+            self.fail(f"güncelleme paketi yok: {PACKAGE!r} (gui.guncelleme_paketi)")
+        path = os.path.join(self.env.temp_dir, "morvellan-3.2.0.tar.gz")
+        if content is None:
+            shutil.copy(PACKAGE, path)
+        else:
+            with open(path, "wb") as f:
+                f.write(content)
+        signature = self.sign(path, signing_key)
+        with open(path, "rb") as f:
+            data = f.read()
+        if after_signing:
+            data = after_signing(data)
+        self.panel.put_file("paket/morvellan-3.2.0.tar.gz", data)
+        self.serve_manifest("3.2.0", signature)
+
+    def serve_manifest(self, version, signature="imza yok"):
+        """The manifest from now on (the newest planted response wins)."""
+        self.panel.plant_response(MANIFEST, state=200, headers={"Content-Type": "application/json"},
+                             body=json.dumps({
+                                 "version": version, "notes": "Deneme sürümü",
+                                 "pub_date": "2025-01-02T03:04:05Z",
+                                 "platforms": {
+                                     "windows-x86_64": {"url": "https://localhost/yok.exe", "signature": "yok"},
+                                     self.platform: {"url": self.package_url, "signature": signature},
+                                 }}))
+
+    def serve_no_update(self, **rule):
+        """No update from now on: 204 No Content."""
+        self.panel.plant_response(MANIFEST, state=204, body="", **rule)
+
+    # -- the client --------------------------------------------------------------------------
+
+    def installed_client(self):
+        """Installs this build (3.1.0) into a private prefix, as the .tar.gz of a release would
+        be unpacked, and returns its executable."""
+        if not BUILD_DIR:
+            self.fail("MORVELLAN_YAPI_KLASORU yok (ctest verir)")
+        self.root = os.path.join(self.env.temp_dir, "opt", "morvellan")
+        subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", self.root], check=True, capture_output=True)
+        return os.path.join(self.root, "bin", "morvellan")
+
+    def siblings(self):
+        return sorted(os.listdir(os.path.dirname(self.root)))
+
+    def wait_for_scheduled_check(self):
+        """Waits until the scheduled check 8 s after start has asked the server; returns where
+        the request log goes on after it."""
+        return self.panel.wait_for_request(MANIFEST, seconds=40)["sira"] + 1
+
+    def check_from_menu(self, client):
+        self.env.choose_menu_item(client, *MENU)
+
+    # -- boxes -------------------------------------------------------------------------------
+
+    def find(self, client, **options):
+        """Accessible objects, or None when the tree changed under the reader (a window coming
+        or going): callers poll again."""
+        try:
+            return self.env.find_accessible(client, **options)
+        except RuntimeError:
+            return None
+
+    def _boxes(self, client):
+        found = self.find(client, role="alert")
+        return None if found is None else [o["ad"] for o in found]
+
+    def boxes(self, client, seconds=20):
+        """Title of every message box the client shows (the box is named by its title)."""
+        def read():
+            k = self._boxes(client)
+            return None if k is None else (k,)
+        return wait_until(read, seconds, "kutuların listesi")[0]
+
+    def wait_for_box(self, client, title, seconds=40):
+        """Waits for the box titled `baslik` and returns (message texts, button labels)."""
+        wait_until(lambda: title in (self._boxes(client) or []), seconds, f"'{title}' kutusu")
+        labels = wait_until(lambda: self.find(client, role="label", inside=title), 20, "kutunun metni")
+        buttons = wait_until(lambda: self.find(client, role="push button", inside=title), 20, "kutunun düğmeleri")
+        return [o["metin"] for o in labels if o.get("metin")], [o["ad"] for o in buttons]
+
+    def press_button(self, client, title, button):
+        self.env.do_accessible_action(client, role="push button", name=button, inside=title)
+
+    def close_box(self, client, title):
+        """Presses the box's only button (the standard OK) and waits until the box is gone."""
+        self.env.do_accessible_action(client, role="push button", inside=title)
+        def closed():
+            k = self._boxes(client)
+            return k is not None and title not in k
+        wait_until(closed, 20, f"'{title}' kapansın")
+
+
+class Install(UpdateTest):
+    def test_update_installs_and_new_version_starts(self):
+        path = self.installed_client()
+        self.serve_package()
+        client = self.env.start_client(path=path)
+        client.wait_for_window("main")
+
+        # The scheduled check offers the release as well.
+        labels, buttons = self.wait_for_box(client, "Güncelleme var")
+        self.assertIn(CONFIRM_TEXT, labels)
+        self.assertEqual(buttons, ["Güncelle", "Sonra"])
+        index = len(self.panel.record())
+        self.press_button(client, "Güncelleme var", "Güncelle")
+
+        with tarfile.open(PACKAGE) as t:
+            new_digest = hashlib.sha256(t.extractfile("bin/morvellan").read()).hexdigest()
+        # The same process now runs the new executable from the install location, has opened
+        # its main window, and has removed the old tree once it was up.
+        wait_until(lambda: sha256_of(f"/proc/{client.pid}/exe") == new_digest, 60, "yeni sürüm çalışsın")
+        self.assertEqual(os.readlink(f"/proc/{client.pid}/exe"), path)
+        # Its main window loaded the local start page and moved on to the panel again.
+        self.panel.wait_for_request("/", since=index, seconds=60)
+        client.wait_for_window("main")
+        wait_until(lambda: self.siblings() == ["morvellan"], 40, "eski sürüm silinsin")
+        self.assertEqual(sha256_of(path), new_digest)
+        # Neither version wrote anything. (Checked before the menu is used below: GTK itself
+        # complains on standard error when AT-SPI activates an item of a closed menu.)
+        self.assertEqual(client.stdout() + client.stderr(), "")
+
+        # And it reports itself as 3.2 to the user.
+        self.serve_no_update()
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Morvellan güncel")
+        self.assertIn("En güncel sürümü kullanıyorsunuz (3.2).", labels)
+
+    def install_with_bad_signature(self, **package):
+        path = self.installed_client()
+        once = tree_digest(self.root)
+        self.serve_package(**package)
+        client = self.env.start_client(path=path)
+        client.wait_for_window("main")
+        self.wait_for_box(client, "Güncelleme var")
+        self.press_button(client, "Güncelleme var", "Güncelle")
+
+        labels, buttons = self.wait_for_box(client, "Güncelleme yapılamadı")
+        message = next(e for e in labels if e.startswith("Güncelleme kurulamadı: "))
+        self.assertTrue(message.endswith(
+            f"\n\n{self.web_host} adresinden kurulum dosyasını indirip kurabilirsiniz."), message)
+        self.assertEqual(len(buttons), 1)
+        # The package was fetched, and nothing of it reached the install location.
+        self.panel.wait_for_request("/paket/morvellan-3.2.0.tar.gz")
+        self.assertTrue(client.is_running())
+        self.assertEqual(tree_digest(self.root), once)
+        self.assertEqual(self.siblings(), ["morvellan"])
+        self.assertEqual(os.readlink(f"/proc/{client.pid}/exe"), path)
+        self.assertEqual(client.stdout() + client.stderr(), "")
+        return message
+
+    def test_package_signed_with_other_key_is_not_installed(self):
+        message = self.install_with_bad_signature(signing_key=self.make_other_key())
+        self.assertIn("başka bir anahtarla", message)
+
+    def test_package_changed_after_signing_is_not_installed(self):
+        def corrupt(data):
+            return data[:len(data) // 2] + bytes([data[len(data) // 2] ^ 1]) + data[len(data) // 2 + 1:]
+        message = self.install_with_bad_signature(after_signing=corrupt)
+        self.assertIn("imzası doğrulanamadı", message)
+
+    def test_client_killed_during_install_starts_again(self):
+        path = self.installed_client()
+        old_digest = sha256_of(path)
+        with tarfile.open(PACKAGE) as t:
+            new_digest = hashlib.sha256(t.extractfile("bin/morvellan").read()).hexdigest()
+        self.serve_package()
+        for gecikme in (0.0, 0.15, 0.4, 1.0):
+            with self.subTest(gecikme=gecikme):
+                client = self.env.start_client(path=path)
+                client.wait_for_window("main")
+                self.wait_for_box(client, "Güncelleme var")
+                self.press_button(client, "Güncelleme var", "Güncelle")
+                # Kill points spread over download, unpacking and the swap.
+                time.sleep(gecikme)
+                client.signal(signal.SIGKILL)
+                client.wait_for_exit()
+
+                next_client = self.env.start_client(path=path)
+                next_client.wait_for_window("main")
+                # Whole versions only: the old one or the new one.
+                self.assertIn(sha256_of(f"/proc/{next_client.pid}/exe"), {old_digest, new_digest})
+                # Leftovers of the interrupted install go once the client is up.
+                wait_until(lambda: self.siblings() == ["morvellan"], 40, "yarım kurulumun kalıntıları")
+                next_client.stop()
+                if gecikme != 1.0:
+                    # Start the next round from 3.1.0 again.
+                    shutil.rmtree(self.root)
+                    self.installed_client()
+
+
+class UpdateCheck(UpdateTest):
+    def test_user_check_when_up_to_date_shows_short_version(self):
+        self.serve_no_update()
+        client, _ = self.launch_client()
+        self.wait_for_scheduled_check()
+        self.check_from_menu(client)
+        labels, buttons = self.wait_for_box(client, "Morvellan güncel")
+        self.assertIn("En güncel sürümü kullanıyorsunuz (3.1).", labels)
+        self.assertEqual(len(buttons), 1)
+        # The scheduled check before it showed nothing: this is the only box.
+        self.assertEqual(self.boxes(client), ["Morvellan güncel"])
+
+    def test_same_version_is_up_to_date_and_scheduled_check_is_silent(self):
+        self.serve_manifest("3.1.0")
+        client, _ = self.launch_client()
+        self.wait_for_scheduled_check()
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Morvellan güncel")
+        self.assertIn("En güncel sürümü kullanıyorsunuz (3.1).", labels)
+        self.assertEqual(self.boxes(client), ["Morvellan güncel"])
+
+    def test_user_check_offers_new_version_and_offers_it_again_later(self):
+        self.serve_no_update()
+        client, _ = self.launch_client()
+        index = self.wait_for_scheduled_check()
+        self.serve_package()
+        self.check_from_menu(client)
+        labels, buttons = self.wait_for_box(client, "Güncelleme var")
+        self.assertIn(CONFIRM_TEXT, labels)
+        self.assertEqual(buttons, ["Güncelle", "Sonra"])
+        self.press_button(client, "Güncelleme var", "Sonra")
+        wait_until(lambda: "Güncelleme var" not in self.boxes(client), 20, "kutu kapansın")
+        # Declined: nothing is downloaded, and the next check offers the same release.
+        self.assertEqual(self.panel.requests("/paket/morvellan-3.2.0.tar.gz"), [])
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Güncelleme var")
+        self.assertIn(CONFIRM_TEXT, labels)
+        self.assertEqual(len(self.panel.requests(MANIFEST, since=index)), 2)
+
+    def test_menu_does_nothing_while_scheduled_check_box_is_open(self):
+        self.serve_package()
+        client, _ = self.launch_client()
+        index = self.wait_for_scheduled_check()
+        self.wait_for_box(client, "Güncelleme var")
+        self.check_from_menu(client)
+        stays_true(lambda: self.boxes(client) == ["Güncelleme var"]
+                and self.panel.requests(MANIFEST, since=index) == [], 3, "yeni denetim başlamasın")
+
+    def test_user_check_warns_when_server_is_down(self):
+        self.serve_no_update()
+        client, _ = self.launch_client()
+        self.wait_for_scheduled_check()
+        self.panel.process.stop()
+        self.check_from_menu(client)
+        labels, buttons = self.wait_for_box(client, "Güncelleme denetlenemedi")
+        message = next(e for e in labels if e.startswith("İnternet bağlantınızı denetleyip yeniden deneyin.\n\n"))
+        self.assertGreater(len(message), len("İnternet bağlantınızı denetleyip yeniden deneyin.\n\n"))
+        self.assertEqual(len(buttons), 1)
+
+    def test_user_check_warns_on_server_error(self):
+        self.serve_no_update()
+        client, _ = self.launch_client()
+        self.wait_for_scheduled_check()
+        self.panel.plant_response(MANIFEST, state=503, body="bakımda")
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Güncelleme denetlenemedi")
+        self.assertTrue(any("503" in e for e in labels), labels)
+
+    def test_manifest_comes_only_over_https_from_trusted_hosts(self):
+        # The test certificate names localhost and 127.0.0.1 alike, but it is trusted for the
+        # hosts of the panel origin and the update endpoint only.
+        port = self.panel.update_port
+        self.serve_no_update()
+        client, _ = self.launch_client()
+        self.wait_for_scheduled_check()
+        check_failed = "Güncelleme denetlenemedi"
+        states = [
+            ("ayni_hosta_yonlendirme", {"durum": 302, "basliklar": {"Location": f"https://localhost:{port}/bos.json"}},
+             "Morvellan güncel", "(3.1)"),
+            ("baska_hosta_yonlendirme", {"durum": 302, "basliklar": {"Location": f"https://127.0.0.1:{port}/bos.json"}},
+             check_failed, "certificate"),
+            ("http_yonlendirmesi", {"durum": 302, "basliklar": {"Location": f"http://localhost:{port}/bos.json"}},
+             check_failed, "yalnızca https"),
+            ("sonsuz_yonlendirme", {"durum": 302, "basliklar": {"Location": MANIFEST}}, check_failed,
+             "çok fazla yönlendirdi"),
+            ("cok_buyuk", {"durum": 200, "govde": " " * (64 * 1024) + "{}"}, check_failed, "büyük"),
+            ("bozuk_json", {"durum": 200, "govde": '{"version": "3.2.0", '}, check_failed, "JSON"),
+            ("platform_yok", {"durum": 200, "govde": json.dumps({"version": "3.2.0", "platforms": {}})},
+             check_failed, self.platform),
+        ]
+        self.panel.plant_response("/bos.json", state=204, body="")
+        for name, rule, title, expected_text in states:
+            with self.subTest(name):
+                self.panel.plant_response(MANIFEST, **rule)
+                self.check_from_menu(client)
+                labels, _ = self.wait_for_box(client, title)
+                self.assertTrue(any(expected_text in e for e in labels), labels)
+                self.close_box(client, title)
+
+    def test_two_quick_choices_make_one_check(self):
+        self.serve_no_update()
+        client, _ = self.launch_client()
+        index = self.wait_for_scheduled_check()
+        # The server takes its time, so the second choice comes while the first check runs.
+        self.serve_no_update(gecikme=10)
+        self.check_from_menu(client)
+        self.check_from_menu(client)
+        self.wait_for_box(client, "Morvellan güncel")
+        self.assertEqual(len(self.panel.requests(MANIFEST, since=index)), 1)
+        stays_true(lambda: self.boxes(client) == ["Morvellan güncel"], 2, "tek kutu kalsın")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,153 @@
+#!/usr/bin/python3
+"""Reads and drives a program's accessible objects (menus, dialogs, buttons) over AT-SPI.
+
+It runs as its own short process for every question because libatspi connects to one
+accessibility bus per process, and every test has its own bus. Output is JSON on stdout.
+
+  atspi_tool.py agac  --pid P [--derinlik N] [--web]
+  atspi_tool.py bul   --pid P [--rol R] [--ad A] [--ad-iceren A] [--icinde A] [--web]
+  atspi_tool.py eylem --pid P [--rol R] [--ad A] [--icinde A] [--eylem click] [--sira N]
+
+Roles are AT-SPI role names ("menu item", "push button", "dialog", "alert", "frame", "menu").
+--icinde restricts the search to the subtree under the first object of that name (for
+example a dialog's title, or a menu's label). The web view's own document is skipped unless
+--web is given.
+"""
+
+import argparse
+import json
+import sys
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+
+def app(pid):
+    desktop = Atspi.get_desktop(0)
+    for i in range(desktop.get_child_count()):
+        u = desktop.get_child_at_index(i)
+        if u is None:
+            continue
+        try:
+            if u.get_process_id() == pid:
+                return u
+        except Exception:
+            continue
+    return None
+
+
+def summary(o):
+    try:
+        states = o.get_state_set().get_states()
+        actions = []
+        action = o.get_action_iface()
+        if action is not None:
+            actions = [action.get_action_name(i) for i in range(action.get_n_actions())]
+        text = None
+        tm = o.get_text_iface()
+        if tm is not None and o.get_role_name() in ("label", "text", "paragraph", "static"):
+            text = tm.get_text(0, -1)
+        return {
+            "rol": o.get_role_name(),
+            "ad": o.get_name(),
+            "aciklama": o.get_description(),
+            "durumlar": sorted(Atspi.StateType(s).value_nick for s in states),
+            "eylemler": actions,
+            "metin": text,
+        }
+    except Exception as error:  # an object that went away while being read
+        return {"rol": None, "ad": None, "hata": str(error)}
+
+
+def children(o, web):
+    try:
+        if not web and o.get_role_name() in ("document web", "document frame"):
+            return []
+        return [c for c in (o.get_child_at_index(i) for i in range(o.get_child_count()))
+                if c is not None]
+    except Exception:
+        return []
+
+
+def tree(o, derinlik, web):
+    d = summary(o)
+    if derinlik > 0:
+        d["cocuklar"] = [tree(c, derinlik - 1, web) for c in children(o, web)]
+    return d
+
+
+def walk(o, web, path=()):
+    path = path + (o.get_name() or "",)
+    yield o, path
+    for c in children(o, web):
+        yield from walk(c, web, path)
+
+
+def find(root, a):
+    if a.inside is not None:
+        for o, _ in walk(root, a.web):
+            if o.get_name() == a.inside and o is not root:
+                root = o
+                break
+        else:
+            return []
+    result = []
+    for o, path in walk(root, a.web):
+        if a.role is not None and o.get_role_name() != a.role:
+            continue
+        if a.name is not None and o.get_name() != a.name:
+            continue
+        if a.name_contains is not None and a.name_contains not in (o.get_name() or ""):
+            continue
+        result.append((o, path))
+    return result
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("komut", choices=["agac", "bul", "eylem"])
+    ap.add_argument("--pid", type=int, required=True)
+    ap.add_argument("--derinlik", type=int, default=50)
+    ap.add_argument("--web", action="store_true")
+    ap.add_argument("--role")
+    ap.add_argument("--name")
+    ap.add_argument("--name-contains")
+    ap.add_argument("--inside")
+    ap.add_argument("--action", default=None)
+    ap.add_argument("--index", type=int, default=0)
+    a = ap.parse_args()
+
+    Atspi.init()
+    u = app(a.pid)
+    if u is None:
+        print(json.dumps(None))
+        return 3
+    if a.komut == "agac":
+        print(json.dumps(tree(u, a.derinlik, a.web), ensure_ascii=False))
+        return 0
+    matches = find(u, a)
+    if a.komut == "bul":
+        print(json.dumps([dict(summary(o), path=list(y)) for o, y in matches], ensure_ascii=False))
+        return 0
+    if len(matches) <= a.index:
+        print(json.dumps({"hata": "bulunamadı"}))
+        return 4
+    o, path = matches[a.index]
+    action = o.get_action_iface()
+    if action is None or action.get_n_actions() == 0:
+        print(json.dumps({"hata": "eylemi yok", "yol": list(path)}, ensure_ascii=False))
+        return 5
+    names = [action.get_action_name(i) for i in range(action.get_n_actions())]
+    wanted = a.action or names[0]
+    if wanted not in names:
+        print(json.dumps({"hata": f"eylem yok: {wanted}", "eylemler": names}, ensure_ascii=False))
+        return 5
+    ok = action.do_action(names.index(wanted))
+    print(json.dumps({"tamam": bool(ok), "yol": list(path), "eylem": wanted}, ensure_ascii=False))
+    return 0 if ok else 6
+
+
+if __name__ == "__main__":
+    sys.exit(main())

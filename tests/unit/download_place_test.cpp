@@ -1,0 +1,178 @@
+// The claimed place of a download: exclusive claim, private writing place, completion, release.
+#include "temp_dir.hpp"
+#include "platform/web/download_place.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using morvellan::platform::DownloadPlace;
+
+namespace {
+
+using morvellan::test::write_file;
+using morvellan::test::TempDir;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::set<std::string> content(const fs::path& dir_path) {
+  std::set<std::string> names;
+  for (const auto& g : fs::directory_iterator(dir_path)) names.insert(g.path().filename().string());
+  return names;
+}
+
+// What the web view does with its destination: a working file beside it, renamed on completion.
+void write_like_web_view(const std::string& path, const std::string& data) {
+  write_file(path, "");
+  write_file(path + ".wkdownload", data);
+  fs::rename(path + ".wkdownload", path);
+}
+
+TEST(DownloadPlace, ClaimHoldsTheNameAndTheWebViewWritesBesideIt) {
+  TempDir k;
+  auto target = (k.path / "rapor.pdf").string();
+  auto place = DownloadPlace::claim(target);
+  ASSERT_TRUE(place) << place.error().message;
+  EXPECT_EQ(place->target(), target);
+  EXPECT_TRUE(fs::is_regular_file(target));
+  EXPECT_EQ(fs::file_size(target), 0u);
+  fs::path to_write = place->write_path();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(to_write)));
+  EXPECT_TRUE(fs::is_directory(to_write.parent_path()));
+  EXPECT_EQ(to_write.parent_path().parent_path(), k.path);
+  EXPECT_EQ(to_write.parent_path().filename().string().front(), '.');
+
+  // A second download can't be given the same name.
+  EXPECT_FALSE(DownloadPlace::claim(target));
+  EXPECT_TRUE(fs::is_regular_file(target));
+}
+
+TEST(DownloadPlace, CompletedFileTakesTheNameAndNothingElseIsLeft) {
+  TempDir k;
+  auto target = (k.path / "rapor.pdf").string();
+  auto place = DownloadPlace::claim(target);
+  ASSERT_TRUE(place);
+  write_like_web_view(place->write_path(), "yeni içerik");
+  ASSERT_TRUE(place->complete());
+  place->release();
+  EXPECT_EQ(read_file(target), "yeni içerik");
+  EXPECT_EQ(content(k.path), std::set<std::string>{"rapor.pdf"});
+}
+
+TEST(DownloadPlace, ReleasedUnfinishedLeavesNoFile) {
+  for (bool explicitly : {true, false}) {
+    TempDir k;
+    {
+      auto place = DownloadPlace::claim((k.path / "yarim.pdf").string());
+      ASSERT_TRUE(place);
+      write_file(place->write_path(), "yarım");
+      write_file(place->write_path() + ".wkdownload", "yarım");
+      if (explicitly) place->release();
+    }
+    EXPECT_TRUE(content(k.path).empty()) << (explicitly ? "released" : "destroyed");
+  }
+}
+
+TEST(DownloadPlace, NothingWrittenDoesNotComplete) {
+  TempDir k;
+  auto place = DownloadPlace::claim((k.path / "bos.pdf").string());
+  ASSERT_TRUE(place);
+  EXPECT_FALSE(place->complete());
+  place->release();
+  EXPECT_TRUE(content(k.path).empty());
+}
+
+TEST(DownloadPlace, NeverClaimsWhatExists) {
+  TempDir k;
+  write_file(k.path / "dosya.pdf", "kullanıcının");
+  fs::create_directory(k.path / "klasor.pdf");
+  write_file(k.path / ".hedef", "hedef");
+  fs::create_symlink(k.path / ".hedef", k.path / "bag.pdf");
+  fs::create_symlink(k.path / "disari", k.path / "bos-bag.pdf");
+  auto before = content(k.path);
+  for (const char* name : {"dosya.pdf", "klasor.pdf", "bag.pdf", "bos-bag.pdf"})
+    EXPECT_FALSE(DownloadPlace::claim((k.path / name).string())) << name;
+  EXPECT_EQ(content(k.path), before);
+  EXPECT_EQ(read_file(k.path / "dosya.pdf"), "kullanıcının");
+  EXPECT_EQ(read_file(k.path / ".hedef"), "hedef");
+  EXPECT_TRUE(fs::is_symlink(k.path / "bos-bag.pdf"));
+  EXPECT_FALSE(fs::exists(k.path / "disari")) << "a link that leads nowhere must not be followed";
+}
+
+TEST(DownloadPlace, AClaimTakenOverByAnotherFileIsNeitherReplacedNorRemoved) {
+  TempDir k;
+  auto target = (k.path / "rapor.pdf").string();
+  auto place = DownloadPlace::claim(target);
+  ASSERT_TRUE(place);
+  write_like_web_view(place->write_path(), "indirilen");
+  fs::remove(target);
+  write_file(target, "başkasının");
+  EXPECT_FALSE(place->complete());
+  place->release();
+  EXPECT_EQ(read_file(target), "başkasının");
+  EXPECT_EQ(content(k.path), std::set<std::string>{"rapor.pdf"});
+}
+
+TEST(DownloadPlace, MovedClaimIsReleasedOnce) {
+  TempDir k;
+  auto target = (k.path / "rapor.pdf").string();
+  auto place = DownloadPlace::claim(target);
+  ASSERT_TRUE(place);
+  DownloadPlace moved = std::move(*place);
+  place->release();  // the moved-from one owns nothing
+  EXPECT_TRUE(fs::is_regular_file(target));
+  write_like_web_view(moved.write_path(), "veri");
+  ASSERT_TRUE(moved.complete());
+  moved.release();
+  EXPECT_EQ(read_file(target), "veri");
+}
+
+TEST(DownloadPlace, UnwritableFolderIsAnError) {
+  TempDir k;
+  auto place = DownloadPlace::claim((k.path / "yok" / "rapor.pdf").string());
+  ASSERT_FALSE(place);
+  EXPECT_NE(place.error().message.find("rapor.pdf"), std::string::npos);
+}
+
+// The Downloads folder comes from the XDG user folders, which GLib reads once: each case runs
+// in a process of its own, with a home folder of its own holding "Indirilenler/" and "dosya".
+void check_downloads_dir(const std::string& line, const std::optional<std::string>& expected) {
+  std::optional<std::string> dir_path;
+  {
+    TempDir home;
+    fs::create_directories(home.path / ".config");
+    fs::create_directory(home.path / "Indirilenler");
+    write_file(home.path / "dosya", "x");
+    if (!line.empty()) write_file(home.path / ".config" / "user-dirs.dirs", line + "\n");
+    setenv("HOME", home.path.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.path / ".config").c_str(), 1);
+    dir_path = morvellan::platform::downloads_dir();
+    if (dir_path && dir_path->starts_with(home.path.string() + "/")) dir_path = "~" + dir_path->substr(home.path.string().size());
+  }
+  std::exit(dir_path == expected ? 0 : 1);
+}
+
+TEST(DownloadsDirDeathTest, ComesFromTheUserFoldersAndMustBeAFolder) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(check_downloads_dir("XDG_DOWNLOAD_DIR=\"$HOME/Indirilenler\"", "~/Indirilenler"),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(check_downloads_dir("XDG_DOWNLOAD_DIR=\"$HOME/Yok\"", std::nullopt), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(check_downloads_dir("XDG_DOWNLOAD_DIR=\"$HOME/dosya\"", std::nullopt), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(check_downloads_dir("", std::nullopt), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -1,0 +1,35 @@
+# One ctest entry per GoogleTest suite of a test program, for programs with many small
+# parameterised rows: each entry runs its suite's tests in one process (--gtest_filter). The
+# suites are listed from the program when ctest starts, so a new suite needs no edit here.
+#
+#   morvellan_gtest_takimlari(<target> <name prefix> <timeout in seconds>)
+
+set(_morvellan_gtest_suites_template [==[
+set(program "$<TARGET_FILE:@TEST_TARGET@>")
+set(suite_list "${CMAKE_CURRENT_LIST_DIR}/@TEST_TARGET@_suites.json")
+# The list in JSON: the plain one quotes each row's parameter, which may hold any text.
+execute_process(COMMAND "${program}" --gtest_list_tests "--gtest_output=json:${suite_list}"
+                OUTPUT_QUIET RESULT_VARIABLE result)
+if(result EQUAL 0)
+  file(READ "${suite_list}" json)
+  string(JSON count ERROR_VARIABLE error LENGTH "${json}" testsuites)
+endif()
+if(NOT result EQUAL 0 OR error)
+  # Not built, or it fails before any test runs: one entry, which fails the same way.
+  add_test("@NAME_PREFIX@unlistable" "${program}" --gtest_list_tests)
+  return()
+endif()
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  string(JSON suite GET "${json}" testsuites ${i} name)
+  add_test("@NAME_PREFIX@${suite}" "${program}" "--gtest_filter=${suite}.*")
+  set_tests_properties("@NAME_PREFIX@${suite}" PROPERTIES TIMEOUT @TIMEOUT@)
+endforeach()
+]==])
+
+function(morvellan_gtest_suites TEST_TARGET NAME_PREFIX TIMEOUT)
+  string(CONFIGURE "${_morvellan_gtest_suites_template}" content @ONLY)
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${TEST_TARGET}_suites.cmake")
+  file(GENERATE OUTPUT "${script}" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
+endfunction()

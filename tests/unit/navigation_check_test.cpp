@@ -1,0 +1,140 @@
+// What the window shell makes of a request or a failed load of a window's own page: which
+// requests the page guard takes for the page's document, which failed loads leave no error page,
+// and which addresses go to the desktop instead.
+#include "platform/web/navigation_check.hpp"
+
+#include <gtest/gtest.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/web/page_guard.hpp"
+
+using morvellan::platform::is_main_frame_document;
+using morvellan::platform::WindowHandlers;
+using morvellan::platform::load_error_suppressed;
+
+namespace {
+
+constexpr const char* kPage = "https://panel.example/musteriler";
+
+struct RequestRow {
+  const char* name;
+  std::optional<const char*> fetch_dest;  // Sec-Fetch-Dest; nullopt: the request has none
+  const char* url;
+  std::optional<const char*> redirect_response;
+  std::optional<const char*> page_url;
+  bool is_page;
+};
+
+void PrintTo(const RequestRow& s, std::ostream* stream) { *stream << s.name; }
+
+class PageRequest : public testing::TestWithParam<RequestRow> {};
+
+TEST_P(PageRequest, PageDocumentIsToldFromFrames) {
+  const auto& s = GetParam();
+  std::optional<std::string_view> kind, referrer, page;
+  if (s.fetch_dest) kind = *s.fetch_dest;
+  if (s.redirect_response) referrer = *s.redirect_response;
+  if (s.page_url) page = *s.page_url;
+  EXPECT_EQ(is_main_frame_document(kind, s.url, referrer, page), s.is_page);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PageRequest,
+    testing::Values(
+        RequestRow{"belge", "document", "https://baska.example/", std::nullopt, kPage, true},
+        RequestRow{"belge_yonlendirmede", "document", "https://baska.example/", kPage, kPage, true},
+        RequestRow{"belge_sayfa_bilinmezken", "document", "https://baska.example/", std::nullopt, std::nullopt, true},
+        RequestRow{"iframe", "iframe", "https://harita.example/", std::nullopt, kPage, false},
+        RequestRow{"frame", "frame", "https://harita.example/", std::nullopt, kPage, false},
+        RequestRow{"object", "object", "https://harita.example/", std::nullopt, kPage, false},
+        RequestRow{"embed", "embed", "https://harita.example/", std::nullopt, kPage, false},
+        // The fetch destination decides even where the address is the page's own.
+        RequestRow{"sayfanin_adresindeki_cerceve", "iframe", kPage, std::nullopt, kPage, false},
+        RequestRow{"getirme", "empty", kPage, std::nullopt, kPage, false},
+        RequestRow{"betik", "script", "https://cdn.example/a.js", std::nullopt, kPage, false},
+        RequestRow{"bos_tur", "", kPage, std::nullopt, kPage, false},
+        RequestRow{"buyuk_harfli_tur", "Document", "https://baska.example/", std::nullopt, kPage, false},
+        RequestRow{"tursuz_sayfanin_adresi", std::nullopt, kPage, std::nullopt, kPage, true},
+        RequestRow{"tursuz_sayfadan_yonlendirme", std::nullopt, "https://baska.example/", kPage, kPage, true},
+        RequestRow{"tursuz_baska_adres", std::nullopt, "https://baska.example/", std::nullopt, kPage, false},
+        RequestRow{"tursuz_baskasindan_yonlendirme", std::nullopt, "https://baska.example/",
+                    "https://ucuncu.example/", kPage, false},
+        RequestRow{"tursuz_sayfa_bilinmezken", std::nullopt, kPage, std::nullopt, std::nullopt, false}),
+    [](const testing::TestParamInfo<RequestRow>& row) { return std::string(row.param.name); });
+
+enum class ErrorKind { cannot_show, network, no_domain, none };
+
+struct ErrorRow {
+  const char* name;
+  const char* uri;
+  ErrorKind error;
+  bool hidden;
+  std::optional<const char*> handed_out;  // the address handed to the desktop, if any
+};
+
+void PrintTo(const ErrorRow& s, std::ostream* stream) { *stream << s.name; }
+
+GError* make_error(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::cannot_show:
+      return g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, "The URL can't be shown");
+    case ErrorKind::network:
+      return g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, "failed");
+    case ErrorKind::no_domain:
+      // What a redirect to a stopped address fails with: no domain, code 0.
+      return g_error_new_literal(g_quark_from_static_string(""), 0,
+                                 "Redirection to URL with a scheme that is not HTTP(S)");
+    case ErrorKind::none:
+      break;
+  }
+  return nullptr;
+}
+
+class LoadError : public testing::TestWithParam<ErrorRow> {};
+
+TEST_P(LoadError, StoppedLoadsAndOtherProgramsAddressesLeaveNoErrorPage) {
+  const auto& s = GetParam();
+  std::vector<std::string> handed_out;
+  WindowHandlers handlers;
+  handlers.open_externally = [&](const morvellan::platform::Url& a) { handed_out.emplace_back(a.href()); };
+  GError* error = make_error(s.error);
+  EXPECT_EQ(load_error_suppressed(handlers, s.uri, error), s.hidden);
+  if (error) g_error_free(error);
+  if (s.handed_out)
+    EXPECT_EQ(handed_out, std::vector<std::string>{*s.handed_out});
+  else
+    EXPECT_EQ(handed_out, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LoadError,
+    testing::Values(
+        ErrorRow{"durdurulan", "morvellan-engel:", ErrorKind::cannot_show, true, std::nullopt},
+        ErrorRow{"durdurulan_yonlendirme", "morvellan-engel:", ErrorKind::no_domain, true, std::nullopt},
+        ErrorRow{"eposta", "mailto:ayse@example.com.tr?subject=Kasko", ErrorKind::cannot_show, true,
+                   "mailto:ayse@example.com.tr?subject=Kasko"},
+        ErrorRow{"telefon", "tel:+905324112018", ErrorKind::cannot_show, true, "tel:+905324112018"},
+        ErrorRow{"sms", "sms:+905324112018", ErrorKind::cannot_show, true, "sms:+905324112018"},
+        ErrorRow{"buyuk_harfli_eposta", "MAILTO:ayse@example.com.tr", ErrorKind::cannot_show, true,
+                   "mailto:ayse@example.com.tr"},
+        ErrorRow{"eposta_ag_hatasi", "mailto:ayse@example.com.tr", ErrorKind::network, false, std::nullopt},
+        ErrorRow{"gosterilemeyen_web_adresi", "https://panel.example/rapor", ErrorKind::cannot_show, false,
+                   std::nullopt},
+        ErrorRow{"gosterilemeyen_ftp", "ftp://dosya.example/a", ErrorKind::cannot_show, false, std::nullopt},
+        ErrorRow{"ag_hatasi", "https://panel.example/", ErrorKind::network, false, std::nullopt},
+        ErrorRow{"adressiz", nullptr, ErrorKind::cannot_show, false, std::nullopt},
+        ErrorRow{"cozulemeyen", "http://[::1", ErrorKind::cannot_show, false, std::nullopt}),
+    [](const testing::TestParamInfo<ErrorRow>& row) { return std::string(row.param.name); });
+
+TEST(LoadError, WindowWithoutDesktopHandlerStillShowsNoErrorPage) {
+  WindowHandlers handlers;
+  GError* error = make_error(ErrorKind::cannot_show);
+  EXPECT_TRUE(load_error_suppressed(handlers, "mailto:ayse@example.com.tr", error));
+  g_error_free(error);
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "platform/update/installer.hpp"
+#include "config_record.hpp"
+
+namespace {
+
+using morvellan::platform::UpdateSettings;
+using morvellan::platform::UpdateClient;
+
+UpdateSettings settings() {
+  UpdateSettings a;
+  a.url = "https://localhost:47444/guncelleme.json";
+  a.public_key = std::string(morvellan::record::update_public_key);
+  a.running_version = "3.1.0";
+  return a;
+}
+
+TEST(UpdateClient, UsableSettingsGiveAClient) {
+  auto i = UpdateClient::create(settings());
+  EXPECT_TRUE(i) << i.error().message;
+}
+
+struct SettingsRow {
+  const char* name;
+  void (*corrupt)(UpdateSettings&);
+  const char* expected;
+};
+
+void PrintTo(const SettingsRow& line, std::ostream* os) { *os << line.name; }
+
+class UnusableSettings : public testing::TestWithParam<SettingsRow> {};
+
+// No client, so every check fails: verification is never skipped for want of a key.
+TEST_P(UnusableSettings, GivesNoClient) {
+  auto a = settings();
+  GetParam().corrupt(a);
+  auto i = UpdateClient::create(a);
+  ASSERT_FALSE(i);
+  EXPECT_NE(i.error().message.find(GetParam().expected), std::string::npos) << i.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnusableSettings,
+    testing::Values(
+        SettingsRow{"AnahtarYok", [](UpdateSettings& a) { a.public_key.clear(); }, "anahtar"},
+        SettingsRow{"AnahtarKesik", [](UpdateSettings& a) { a.public_key.resize(100); }, "anahtar"},
+        SettingsRow{"AnahtarBozuk", [](UpdateSettings& a) { a.public_key[60] = '*'; }, "anahtar"},
+        SettingsRow{"SurumBozuk", [](UpdateSettings& a) { a.running_version = "3.1"; }, "sürüm"},
+        SettingsRow{"HttpAdres", [](UpdateSettings& a) { a.url = "http://localhost:47444/guncelleme.json"; },
+                   "https"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+
+#include "platform/update/manifest.hpp"
+
+namespace {
+
+using morvellan::platform::parse_manifest;
+using morvellan::platform::max_manifest_size;
+using morvellan::platform::platform_key;
+using morvellan::platform::parse_version;
+
+const std::string platform_name = std::string(platform_key());
+
+// A manifest with this build's entry; pieces replaced per case.
+std::string manifest(const std::string& version = "\"3.2.0\"", const std::string& entry = "",
+                     const std::string& extra = "") {
+  std::string g = entry.empty() ? R"({"url": "https://localhost:8443/paket.tar.gz", "signature": "imza"})" : entry;
+  return R"({"version": )" + version + R"(, "notes": "Yenilikler", "pub_date": "2025-01-02T03:04:05Z", )" + extra +
+         R"("platforms": {"windows-x86_64": {"url": "https://x/y.exe", "signature": "s"}, ")" + platform_name +
+         R"(": )" + g + "}}";
+}
+
+morvellan::platform::SemanticVersion running() { return *parse_version("3.1.0"); }
+
+TEST(UpdateManifest, NewerVersionIsOffered) {
+  auto r = parse_manifest(manifest(), platform_name, running());
+  ASSERT_TRUE(r) << r.error().message;
+  ASSERT_TRUE(r->has_value());
+  EXPECT_EQ((*r)->version, "3.2.0");
+  EXPECT_EQ((*r)->url, "https://localhost:8443/paket.tar.gz");
+  EXPECT_EQ((*r)->signature, "imza");
+  EXPECT_EQ((*r)->notes, "Yenilikler");
+  EXPECT_EQ((*r)->date, "2025-01-02T03:04:05Z");
+}
+
+TEST(UpdateManifest, PlatformKeyNamesThisBuild) {
+#if defined(__x86_64__)
+  EXPECT_EQ(platform_key(), "linux-x86_64");
+#endif
+  EXPECT_TRUE(platform_key().starts_with("linux-"));
+}
+
+struct VersionRow {
+  const char* name;
+  const char* version;
+  bool offered;
+};
+
+void PrintTo(const VersionRow& line, std::ostream* os) { *os << line.name; }
+
+class ManifestVersion : public testing::TestWithParam<VersionRow> {};
+
+TEST_P(ManifestVersion, OnlyAGreaterVersionIsAnUpdate) {
+  auto r = parse_manifest(manifest(std::string("\"") + GetParam().version + "\""), platform_name, running());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(r->has_value(), GetParam().offered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ManifestVersion,
+                         testing::Values(VersionRow{"Esit", "3.1.0", false}, VersionRow{"Dusuk", "3.0.9", false},
+                                         VersionRow{"CokDusuk", "2.99.99", false},
+                                         VersionRow{"YalnizYapiBilgisi", "3.1.0+yapi.2", false},
+                                         VersionRow{"OnSurumu", "3.1.0-rc.1", false},
+                                         VersionRow{"YamaYuksek", "3.1.1", true},
+                                         VersionRow{"SonrakininOnSurumu", "3.2.0-beta.1", true},
+                                         VersionRow{"OnBasamak", "10.0.0", true}),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct ErrorRow {
+  const char* name;
+  std::string text;
+};
+
+void PrintTo(const ErrorRow& line, std::ostream* os) { *os << line.name; }
+
+class BadManifest : public testing::TestWithParam<ErrorRow> {};
+
+TEST_P(BadManifest, IsAFailedCheck) {
+  auto r = parse_manifest(GetParam().text, platform_name, running());
+  ASSERT_FALSE(r);
+  EXPECT_FALSE(r.error().message.empty());
+}
+
+std::string padded(std::size_t size) {
+  // Valid JSON of the given size: the limit is what refuses it.
+  std::string m = manifest("\"3.2.0\"", "", R"("dolgu": ")");
+  std::string tail = R"(", )";
+  auto p = m.find(R"("dolgu": ")") + 10;
+  m.insert(p, std::string(size - m.size() - tail.size(), 'x') + tail);
+  return m;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadManifest,
+    testing::Values(
+        ErrorRow{"CokBuyuk", padded(max_manifest_size + 1)},
+        ErrorRow{"BozukJson", manifest().substr(0, 40)},
+        ErrorRow{"Bos", ""},
+        ErrorRow{"Dizi", "[1, 2]"},
+        ErrorRow{"Metin", "\"3.2.0\""},
+        ErrorRow{"SurumYok", R"({"platforms": {}})"},
+        ErrorRow{"SurumSayi", manifest("3.2")},
+        ErrorRow{"SurumNull", manifest("null")},
+        ErrorRow{"SurumOkunamaz", manifest("\"3.2\"")},
+        ErrorRow{"NotlarSayi", R"({"version": "3.2.0", "notes": 5, "platforms": {}})"},
+        ErrorRow{"TarihNesne", R"({"version": "3.2.0", "pub_date": {}, "platforms": {}})"},
+        ErrorRow{"PlatformlarYok", R"({"version": "3.2.0"})"},
+        ErrorRow{"PlatformlarDizi", R"({"version": "3.2.0", "platforms": []})"},
+        ErrorRow{"BuPlatformYok", R"({"version": "3.2.0", "platforms": {"windows-x86_64": {"url": "https://x", "signature": "s"}}})"},
+        ErrorRow{"GirisMetin", manifest("\"3.2.0\"", "\"https://x\"")},
+        ErrorRow{"AdresYok", manifest("\"3.2.0\"", R"({"signature": "s"})")},
+        ErrorRow{"ImzaYok", manifest("\"3.2.0\"", R"({"url": "https://x"})")},
+        ErrorRow{"AdresSayi", manifest("\"3.2.0\"", R"({"url": 7, "signature": "s"})")},
+        ErrorRow{"ImzaDizi", manifest("\"3.2.0\"", R"({"url": "https://x", "signature": ["s"]})")},
+        ErrorRow{"GecersizUtf8", manifest("\"3.2.0\"", "", "\"a\xff\": 1, ")}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(UpdateManifest, ExactlyAtTheLimitIsRead) {
+  auto m = padded(max_manifest_size);
+  ASSERT_EQ(m.size(), max_manifest_size);
+  auto r = parse_manifest(m, platform_name, running());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r->has_value());
+}
+
+TEST(UpdateManifest, NotesAndDateMayBeMissing) {
+  auto r = parse_manifest(R"({"version": "3.2.0", "platforms": {")" + platform_name +
+                            R"(": {"url": "https://x/p", "signature": "s"}}})",
+                        platform_name, running());
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_TRUE(r->has_value());
+}
+
+}  // namespace
