@@ -659,9 +659,9 @@ def main():
 
     # Paths go into the candidates' environment (XDG_RUNTIME_DIR must be absolute).
     a.output = os.path.abspath(a.output)
-    for alan in ("istemci", "taban", "boya", "mikro", "kayit"):
-        if getattr(a, alan):
-            setattr(a, alan, os.path.abspath(getattr(a, alan)))
+    for field in ("istemci", "taban", "paint", "micro", "record"):
+        if getattr(a, field):
+            setattr(a, field, os.path.abspath(getattr(a, field)))
     os.makedirs(a.output, exist_ok=True)
     log_dir = tempfile.mkdtemp(prefix="calisma-", dir=a.output)
     record = read_record(a.record)

@@ -87,6 +87,7 @@ class BridgeTest(EnvTest):
     def let_page_continue(self, n):
         self.panel.plant_response(f"/devam/{n}", body="tamam", headers={"Content-Type": "text/plain"})
 
+    # Conditions are keys of the page's reports (`ad`, `olay`, `etiket`…), as the page names them.
     def result(self, etiket, seconds=30, **condition):
         return self.panel.wait_for_result(
             lambda s: s.get("tur") == "kopru-testi" and s.get("etiket") == etiket and
@@ -451,8 +452,8 @@ window.addEventListener("load", () => { zincir = zincir.then(() => rapor({etiket
         hostile_origins = {"port": other_port, "kum": "null", "kum-src": "null", "veri": "null"}
         for name, origin in hostile_origins.items():
             with self.subTest(frame=name):
-                self.result("cerceve", seconds=30, name=name, olay="bitti")
-                self.assert_hostile_refused(self.results(etiket="cerceve", name=name), origin)
+                self.result("cerceve", seconds=30, ad=name, olay="bitti")
+                self.assert_hostile_refused(self.results(etiket="cerceve", ad=name), origin)
 
         # The same origin is the panel itself.
         s = self.result("ayni-bildir")
@@ -470,9 +471,9 @@ window.addEventListener("load", () => { zincir = zincir.then(() => rapor({etiket
         # loads, it gets what the other hostile frames get.
         # By the page's load event every frame has run its first script or never will.
         self.result("yuklendi-hepsi")
-        if self.results(etiket="cerceve", name="host"):
-            self.result("cerceve", name="host", olay="bitti")
-            self.assert_hostile_refused(self.results(etiket="cerceve", name="host"), other_host)
+        if self.results(etiket="cerceve", ad="host"):
+            self.result("cerceve", ad="host", olay="bitti")
+            self.assert_hostile_refused(self.results(etiket="cerceve", ad="host"), other_host)
         stays_true(lambda: set(self.env.opened_urls()) <= {f"{other_host}/dusman?ad=host"}, 1.0,
                 "çerçevelerin istediği hiçbir adres açılmasın")
 

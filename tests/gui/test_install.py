@@ -155,7 +155,7 @@ class InstalledClient(InstallFields, EnvTest):
         self.assertEqual(window.wm_class[0], desktop_entry(self.desktop_file)["StartupWMClass"])
 
         # The window carries the installed product mark as its icon, at each installed size.
-        icons = {(g, y): p for g, y, p in window_icons(self.env.display, window.app_id)}
+        icons = {(g, y): p for g, y, p in window_icons(self.env.display, window.xid)}
         for dir_path, size in ICON_SIZES.items():
             path = self.icon_path(dir_path)
             g, y, pixels = argb_pixels(path)
