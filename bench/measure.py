@@ -269,7 +269,7 @@ class Measurer:
         self.index = 0
 
         root_html = self.panel.page("/")
-        with open(os.path.join(HERE, "sayfa", "measure.js"), encoding="utf-8") as f:
+        with open(os.path.join(HERE, "page", "measure.js"), encoding="utf-8") as f:
             self.measure_script = f.read()
         self.measured_root = inject_script(root_html, self.measure_script)
         self.spki = _spki(record["sertifika"])
@@ -541,7 +541,7 @@ def table(runs, names):
 
 def measure_bridge(measurer, repeats, smoke):
     """Bridge round trips measured by a panel page in the real client."""
-    with open(os.path.join(HERE, "sayfa", "bridge_measure.js"), encoding="utf-8") as f:
+    with open(os.path.join(HERE, "page", "bridge_measure.js"), encoding="utf-8") as f:
         script = f.read()
     index = 1000 if not smoke else 50
     concurrent = 200 if not smoke else 20
