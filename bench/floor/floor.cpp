@@ -31,11 +31,16 @@ int main(int argc, char** argv) {
       }
       return argv[++i];
     };
-    if (auto d = value("--sertifika")) cert_path = d;
-    else if (auto h = value("--host")) hosts.emplace_back(h);
-    else if (auto a = value("--hizlandirma")) acceleration = a;
-    else if (auto o = value("--onbellek")) cache = o;
-    else url = argv[i];
+    if (auto d = value("--sertifika"))
+      cert_path = d;
+    else if (auto h = value("--host"))
+      hosts.emplace_back(h);
+    else if (auto a = value("--hizlandirma"))
+      acceleration = a;
+    else if (auto o = value("--onbellek"))
+      cache = o;
+    else
+      url = argv[i];
   }
   if (!url) {
     std::fprintf(stderr, "kullanım: %s [--sertifika PEM --host H…] URL\n", argv[0]);
@@ -56,8 +61,8 @@ int main(int argc, char** argv) {
   }
   if (cache) {
     webkit_web_context_set_cache_model(context, std::strcmp(cache, "belge") == 0
-                                                   ? WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER
-                                                   : WEBKIT_CACHE_MODEL_WEB_BROWSER);
+                                                    ? WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER
+                                                    : WEBKIT_CACHE_MODEL_WEB_BROWSER);
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -65,10 +70,10 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1320, 840);
   GtkWidget* view = webkit_web_view_new_with_context(context);
   if (acceleration) {
-    webkit_settings_set_hardware_acceleration_policy(
-        webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-        std::strcmp(acceleration, "asla") == 0 ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
-                                              : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     std::strcmp(acceleration, "asla") == 0
+                                                         ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                         : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   }
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);

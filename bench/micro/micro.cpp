@@ -47,7 +47,7 @@ DownloadEnv env(const std::string& dir, PathTaken taken) {
 }
 
 const platform::DownloadRequest kRequest{.url = "https://panel.localhost:47443/indir/rapor.pdf",
-                                     .suggested_path = "/tmp/rapor.pdf"};
+                                         .suggested_path = "/tmp/rapor.pdf"};
 
 // The whole decision on a real folder: 1000 existence checks on the file system, then the
 // marked name.
@@ -135,7 +135,8 @@ const std::vector<UrlInput>& url_inputs() {
 void BM_parse_url_urltestdata(benchmark::State& status) {
   const auto& inputs = url_inputs();
   for (auto _ : status)
-    for (const auto& u : inputs) benchmark::DoNotOptimize(platform::parse_url(u.input, u.base ? &*u.base : nullptr));
+    for (const auto& u : inputs)
+      benchmark::DoNotOptimize(platform::parse_url(u.input, u.base ? &*u.base : nullptr));
   status.SetItemsProcessed(static_cast<int64_t>(status.iterations() * inputs.size()));
   status.counters["girdi"] = static_cast<double>(inputs.size());
 }

@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
       for (size_t r = 0; r < colors.size(); ++r) {
         if (seen[r]) continue;
         bool all = std::all_of(ys.begin(), ys.end(),
-                                 [&](int y) { return near(XGetPixel(image, 0, y - top), colors[r]); });
+                               [&](int y) { return near(XGetPixel(image, 0, y - top), colors[r]); });
         if (all) {
           seen[r] = true;
           --remaining;

@@ -7,9 +7,9 @@ namespace {
 
 // The bridge's argument error names the command and the key.
 std::unexpected<platform::Error> argument_error(std::string_view command, std::string_view key,
-                                               std::string_view reason) {
+                                                std::string_view reason) {
   return platform::error("Command " + std::string(command) + ": argument " + std::string(key) + " " +
-                        std::string(reason));
+                         std::string(reason));
 }
 
 const nlohmann::json* find(const nlohmann::json& args, std::string_view key) {
@@ -21,7 +21,7 @@ const nlohmann::json* find(const nlohmann::json& args, std::string_view key) {
 }  // namespace
 
 platform::Result<std::string> string_arg(const nlohmann::json& args, std::string_view command,
-                                            std::string_view key) {
+                                         std::string_view key) {
   const auto* value = find(args, key);
   if (!value) return argument_error(command, key, "is missing");
   if (!value->is_string()) return argument_error(command, key, "must be a string");
@@ -29,7 +29,7 @@ platform::Result<std::string> string_arg(const nlohmann::json& args, std::string
 }
 
 platform::Result<std::uint32_t> uint32_arg(const nlohmann::json& args, std::string_view command,
-                                             std::string_view key) {
+                                           std::string_view key) {
   const auto* value = find(args, key);
   if (!value) return argument_error(command, key, "is missing");
   constexpr auto limit = std::numeric_limits<std::uint32_t>::max();

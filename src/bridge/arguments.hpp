@@ -13,11 +13,11 @@ namespace morvellan {
 
 // A JSON string (the empty string included).
 platform::Result<std::string> string_arg(const nlohmann::json& args, std::string_view command,
-                                            std::string_view key);
+                                         std::string_view key);
 
 // A JSON integer from 0 to 4294967295; a number written with a fraction or an exponent is not
 // an integer, whatever its value.
 platform::Result<std::uint32_t> uint32_arg(const nlohmann::json& args, std::string_view command,
-                                             std::string_view key);
+                                           std::string_view key);
 
 }  // namespace morvellan

@@ -3,10 +3,10 @@
 #include <array>
 #include <utility>
 
-#include "bridge/notify_command.hpp"
-#include "bridge/window_command.hpp"
 #include "bridge/badge_command.hpp"
 #include "bridge/browser_command.hpp"
+#include "bridge/notify_command.hpp"
+#include "bridge/window_command.hpp"
 
 namespace morvellan {
 namespace {

@@ -27,10 +27,9 @@ DownloadEnv real_download_env(platform::App app) {
       .downloads_dir = [] { return platform::downloads_dir(); },
       .taken = [](const std::string& path) { return platform::path_is_taken(path); },
       .unique_suffix = time_and_random_suffix,
-      .notify =
-          [app = std::move(app)](const std::string& title, const std::string& body) {
-            platform::show_notification(app, title, body);
-          },
+      .notify = [app = std::move(app)](
+                    const std::string& title,
+                    const std::string& body) { platform::show_notification(app, title, body); },
   };
 }
 
@@ -53,8 +52,12 @@ void DownloadHandler::finished(const platform::DownloadResult& result) const {
 
 void attach_download_handler(platform::WindowHandlers& handlers, platform::App app) {
   auto handler = std::make_shared<const DownloadHandler>(real_download_env(std::move(app)));
-  handlers.download_requested = [handler](const platform::DownloadRequest& request) { return handler->requested(request); };
-  handlers.download_finished = [handler](const platform::DownloadResult& result) { handler->finished(result); };
+  handlers.download_requested = [handler](const platform::DownloadRequest& request) {
+    return handler->requested(request);
+  };
+  handlers.download_finished = [handler](const platform::DownloadResult& result) {
+    handler->finished(result);
+  };
 }
 
 }  // namespace morvellan

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "bridge/download_name.hpp"
-#include "platform/shell/window.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/window.hpp"
 
 namespace morvellan {
 

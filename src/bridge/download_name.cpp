@@ -64,7 +64,8 @@ std::string join_path(std::string_view dir, std::string_view name) {
   return path;
 }
 
-std::optional<std::string> find_free_path(std::string_view dir, std::string_view name, const PathTaken& taken) {
+std::optional<std::string> find_free_path(std::string_view dir, std::string_view name,
+                                          const PathTaken& taken) {
   auto first = join_path(dir, name);
   if (!taken(first)) return first;
   auto parts = split_name(name);

@@ -43,6 +43,7 @@ using PathTaken = std::function<bool(const std::string& path)>;
 // The folder joined with `ad` when nothing is there, else the first free numbered name from 1 to
 // 999; nothing when all of them are taken. `ad` must already be safe. Asks `dolu_mu` one path at
 // a time, in that order, at most 1000 times.
-std::optional<std::string> find_free_path(std::string_view dir, std::string_view name, const PathTaken& taken);
+std::optional<std::string> find_free_path(std::string_view dir, std::string_view name,
+                                          const PathTaken& taken);
 
 }  // namespace morvellan

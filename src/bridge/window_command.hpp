@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "platform/url/url.hpp"
 #include "platform/bridge/call.hpp"
+#include "platform/url/url.hpp"
 
 namespace morvellan {
 

@@ -1,8 +1,8 @@
 #include "lib/config.hpp"
 
-#include "platform/url/url.hpp"
-#include "platform/core/fatal.hpp"
 #include "config_record.hpp"
+#include "platform/core/fatal.hpp"
+#include "platform/url/url.hpp"
 
 namespace morvellan {
 

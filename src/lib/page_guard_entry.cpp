@@ -3,7 +3,8 @@
 #include "navigation/panel_address.hpp"
 #include "platform/web/page_guard.hpp"
 
-extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" __attribute__((visibility("default"))) void webkit_web_extension_initialize(
+    WebKitWebExtension* extension) {
   morvellan::platform::install_page_guard(extension, [](const morvellan::platform::Url& url) {
     return morvellan::decide_navigation(url) == morvellan::NavigationOutcome::allow;
   });

@@ -6,19 +6,19 @@
 
 #include "bridge/command_dispatcher.hpp"
 #include "lib/access_table.hpp"
-#include "lib/embedded_assets.hpp"
 #include "lib/config.hpp"
-#include "navigation/menu_actions.hpp"
+#include "lib/embedded_assets.hpp"
 #include "navigation/app_menu.hpp"
+#include "navigation/menu_actions.hpp"
 #include "navigation/zoom.hpp"
-#include "platform/core/big_stack.hpp"
-#include "platform/web/downloads.hpp"
 #include "platform/bridge/bridge.hpp"
-#include "platform/desktop/menu.hpp"
+#include "platform/core/big_stack.hpp"
 #include "platform/core/fatal.hpp"
+#include "platform/desktop/menu.hpp"
 #include "platform/desktop/product_icon.hpp"
-#include "shell/second_launch.hpp"
+#include "platform/web/downloads.hpp"
 #include "shell/panel_windows.hpp"
+#include "shell/second_launch.hpp"
 #include "update/update.hpp"
 
 namespace morvellan {
@@ -47,10 +47,9 @@ void start() {
   if (!work) platform::fatal_exit("Morvellan başlatılamadı: " + work.error().message);
 
   platform::Shell shell(config->shell);
-  shell.on_second_launch(
-      [](platform::App u, std::vector<std::string> args, std::string dir) {
-        handle_second_launch(std::move(u), args, dir);
-      });
+  shell.on_second_launch([](platform::App u, std::vector<std::string> args, std::string dir) {
+    handle_second_launch(std::move(u), args, dir);
+  });
   shell.manage_state(std::make_shared<Yakinlik>());
   shell.add_context_hook(platform::connect_downloads);
   platform::install_asset_scheme(shell, embedded_pages());

@@ -7,8 +7,8 @@
 namespace morvellan {
 
 std::vector<platform::Submenu> app_menu() {
-  using platform::PredefinedItem;
   using platform::CustomItem;
+  using platform::PredefinedItem;
   constexpr platform::Separator separator;
   return {
       {"Dosya",

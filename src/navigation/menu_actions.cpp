@@ -3,11 +3,11 @@
 #include <array>
 #include <utility>
 
+#include "config_record.hpp"
 #include "navigation/panel_address.hpp"
 #include "navigation/zoom.hpp"
 #include "shell/panel_windows.hpp"
 #include "update/update.hpp"
-#include "config_record.hpp"
 
 namespace morvellan {
 namespace {
@@ -91,7 +91,7 @@ void handle_menu_event(platform::App app, std::string_view id) {
     case zoom_in:
     case zoom_out:
       app.state<Yakinlik>().step(target->label(), action.kind == zoom_in ? kZoomStep : -kZoomStep,
-                                      [&](double level) { (void)target->set_zoom(level); });
+                                 [&](double level) { (void)target->set_zoom(level); });
       break;
     case actual_size:
       app.state<Yakinlik>().reset(target->label(), [&](double level) { (void)target->set_zoom(level); });

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/url/url.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/url/url.hpp"
 
 namespace morvellan {
 

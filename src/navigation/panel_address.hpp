@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/url/url.hpp"
 #include "platform/shell/window.hpp"
+#include "platform/url/url.hpp"
 
 namespace morvellan {
 

@@ -1,8 +1,8 @@
 #include "shell/panel_windows.hpp"
 
 #include "bridge/download_handler.hpp"
-#include "navigation/panel_address.hpp"
 #include "config_record.hpp"
+#include "navigation/panel_address.hpp"
 
 namespace morvellan {
 namespace {
@@ -12,7 +12,7 @@ std::atomic<std::uint32_t> window_counter{1};
 }  // namespace
 
 platform::Result<platform::Window> create_panel_window(platform::App app, std::string label,
-                                                           std::string url) {
+                                                       std::string url) {
   platform::WindowSettings settings;
   settings.label = std::move(label);
   settings.url = std::move(url);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/url/url.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/url/url.hpp"
 
 namespace morvellan {
 
@@ -17,8 +17,7 @@ inline constexpr int kMinHeight = 600;
 
 // Builds a panel window with the fixed settings, its navigation filter and download handler.
 // Callable from the UI thread or a worker; the window is always built on the UI thread.
-platform::Result<platform::Window> create_panel_window(platform::App app, std::string label,
-                                                           std::string url);
+platform::Result<platform::Window> create_panel_window(platform::App app, std::string label, std::string url);
 
 // "p-" + the next number of the window counter; a number is used up even when creation fails.
 std::string next_window_label();

@@ -10,6 +10,6 @@ namespace morvellan {
 
 // The launch's arguments and working directory are ignored.
 void handle_second_launch(platform::App app, const std::vector<std::string>& args,
-                            const std::string& working_dir);
+                          const std::string& working_dir);
 
 }  // namespace morvellan

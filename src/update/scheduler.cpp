@@ -3,7 +3,7 @@
 namespace morvellan {
 
 void run_scheduled_checks(const std::function<bool(std::chrono::seconds)>& sleep_for,
-                            const std::function<void()>& check) {
+                          const std::function<void()>& check) {
   if (!sleep_for(first_check_delay)) return;
   for (;;) {
     check();

@@ -13,6 +13,6 @@ inline constexpr std::chrono::seconds check_interval{6 * 60 * 60};
 // The update-check thread's loop. `uyu` sleeps and returns true to go on (only tests stop it);
 // `denetle` runs one scheduled check to its end, however long its confirmation box stays open.
 void run_scheduled_checks(const std::function<bool(std::chrono::seconds)>& sleep_for,
-                            const std::function<void()>& check);
+                          const std::function<void()>& check);
 
 }  // namespace morvellan

@@ -6,15 +6,15 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/desktop/dialogs.hpp"
-#include "platform/core/task_pool.hpp"
-#include "platform/update/installer.hpp"
-#include "platform/update/install.hpp"
-#include "platform/update/restart.hpp"
-#include "platform/core/fatal.hpp"
-#include "update/update_check.hpp"
-#include "update/scheduler.hpp"
 #include "config_record.hpp"
+#include "platform/core/fatal.hpp"
+#include "platform/core/task_pool.hpp"
+#include "platform/desktop/dialogs.hpp"
+#include "platform/update/install.hpp"
+#include "platform/update/installer.hpp"
+#include "platform/update/restart.hpp"
+#include "update/scheduler.hpp"
+#include "update/update_check.hpp"
 
 namespace morvellan {
 namespace {
@@ -32,7 +32,8 @@ class RealSource final : public UpdateSource {
   Result<std::optional<platform::Update>> check() override { return client_.check(); }
 
   Result<> download_and_install(const platform::Update& update) override {
-    auto path = client_.download_and_install(update, [](std::size_t) {}, [] {});
+    auto path = client_.download_and_install(
+        update, [](std::size_t) {}, [] {});
     if (!path) return std::unexpected(path.error());
     new_executable_ = *path;
     return {};
@@ -81,8 +82,8 @@ void update_check(platform::App app, bool user_requested) {
   RealInstaller installer(std::move(app));
   RealDialogs dialogs;
   CheckInfo info{user_requested,
-                            std::to_string(record::version_major) + "." + std::to_string(record::version_minor),
-                            std::string(record::website_host)};
+                 std::to_string(record::version_major) + "." + std::to_string(record::version_minor),
+                 std::string(record::website_host)};
   update_check(installer, dialogs, info, check_running);
 }
 

@@ -11,7 +11,8 @@ namespace {
 bool ask_confirmation(Dialogs& dialogs, platform::DialogRequest box) {
   try {
     return platform::TaskPool::shared()
-        .blocking([&dialogs, box = std::move(box)]() mutable { return dialogs.show_and_wait(std::move(box)); })
+        .blocking(
+            [&dialogs, box = std::move(box)]() mutable { return dialogs.show_and_wait(std::move(box)); })
         .get();
   } catch (...) {
     return false;
@@ -48,7 +49,7 @@ Outcome check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& inf
 }  // namespace
 
 void update_check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& info,
-                         std::atomic<bool>& running) {
+                  std::atomic<bool>& running) {
   if (running.exchange(true, std::memory_order_seq_cst)) return;
   if (check(installer, dialogs, info) == Outcome::restarted) return;
   running.store(false, std::memory_order_seq_cst);

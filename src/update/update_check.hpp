@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/error.hpp"
 #include "platform/desktop/dialogs.hpp"
 #include "platform/update/manifest.hpp"
-#include "platform/core/error.hpp"
 
 namespace morvellan {
 
@@ -41,7 +41,7 @@ class Dialogs {
 };
 
 struct CheckInfo {
-  bool user_requested = false;   // user-requested: every outcome is reported
+  bool user_requested = false;        // user-requested: every outcome is reported
   std::string running_short_version;  // "3.1"
   std::string website_host;
 };
@@ -50,6 +50,6 @@ struct CheckInfo {
 // taken ends at once. After a successful restart (which only a stand-in returns from) the flag
 // stays taken.
 void update_check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& info,
-                         std::atomic<bool>& running);
+                  std::atomic<bool>& running);
 
 }  // namespace morvellan

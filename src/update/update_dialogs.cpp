@@ -2,8 +2,8 @@
 
 namespace morvellan {
 
-using platform::DialogRequest;
 using platform::DialogKind;
+using platform::DialogRequest;
 
 std::string short_version(std::string_view version) {
   auto first_dot = version.find('.');
@@ -13,22 +13,24 @@ std::string short_version(std::string_view version) {
 }
 
 DialogRequest confirm_box(std::string_view offered_version) {
-  return {"Güncelleme var",
-          "Morvellan " + short_version(offered_version) +
-              " yayında. Şimdi güncellensin mi?\n\nGüncelleme bir dakikadan kısa sürer; uygulama kendiliğinden "
-              "yeniden açılır.",
-          DialogKind::info, platform::DialogButtons{std::string(update_button), std::string(later_button)}};
+  return {
+      "Güncelleme var",
+      "Morvellan " + short_version(offered_version) +
+          " yayında. Şimdi güncellensin mi?\n\nGüncelleme bir dakikadan kısa sürer; uygulama kendiliğinden "
+          "yeniden açılır.",
+      DialogKind::info, platform::DialogButtons{std::string(update_button), std::string(later_button)}};
 }
 
 DialogRequest up_to_date_box(std::string_view running_short_version) {
-  return {"Morvellan güncel", "En güncel sürümü kullanıyorsunuz (" + std::string(running_short_version) + ").",
-          DialogKind::info, std::nullopt};
+  return {"Morvellan güncel",
+          "En güncel sürümü kullanıyorsunuz (" + std::string(running_short_version) + ").", DialogKind::info,
+          std::nullopt};
 }
 
 DialogRequest check_error_box(std::string_view error_text) {
   return {"Güncelleme denetlenemedi",
-          "İnternet bağlantınızı denetleyip yeniden deneyin.\n\n" + std::string(error_text), DialogKind::warning,
-          std::nullopt};
+          "İnternet bağlantınızı denetleyip yeniden deneyin.\n\n" + std::string(error_text),
+          DialogKind::warning, std::nullopt};
 }
 
 DialogRequest install_error_box(std::string_view error_text, std::string_view website_host) {

@@ -9,14 +9,14 @@
 
 #include "platform/url/url.hpp"
 
-using morvellan::platform::Url;
 using morvellan::platform::parse_url;
+using morvellan::platform::Url;
 
 namespace {
 
 [[noreturn]] void fail(const char* reason, std::string_view input, std::string_view href) {
-  std::fprintf(stderr, "%s\n  input: %.*s\n  href:  %.*s\n", reason, static_cast<int>(input.size()), input.data(),
-               static_cast<int>(href.size()), href.data());
+  std::fprintf(stderr, "%s\n  input: %.*s\n  href:  %.*s\n", reason, static_cast<int>(input.size()),
+               input.data(), static_cast<int>(href.size()), href.data());
   std::abort();
 }
 

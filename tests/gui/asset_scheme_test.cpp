@@ -68,7 +68,8 @@ class AssetSchemeTest : public testing::Test {
     view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_));
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show_all(window_);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer v) {
+    g_signal_connect(view_, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer v) {
                        if (event == WEBKIT_LOAD_FINISHED) static_cast<LoadState*>(v)->done = true;
                      }),
                      &load_);

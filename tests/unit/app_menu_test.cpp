@@ -6,21 +6,21 @@
 #include <string>
 #include <vector>
 
-#include "navigation/app_menu.hpp"
 #include "config_record.hpp"
+#include "navigation/app_menu.hpp"
 
 namespace {
 
-using morvellan::platform::Separator;
-using morvellan::platform::PredefinedItem;
 using morvellan::platform::CustomItem;
+using morvellan::platform::PredefinedItem;
+using morvellan::platform::Separator;
 
 // One row of a submenu as read back from the model; a separator is the boundary of a section.
 struct Row {
   bool separator = false;
-  std::string action;                // detailed action name, "app.menu" for custom items
-  std::optional<std::string> target; // the identifier of a custom item
-  std::string label;               // as GTK gets it ("_" marks the access key)
+  std::string action;                 // detailed action name, "app.menu" for custom items
+  std::optional<std::string> target;  // the identifier of a custom item
+  std::string label;                  // as GTK gets it ("_" marks the access key)
   std::optional<std::string> shortcut;
   bool operator==(const Row&) const = default;
 };
@@ -62,7 +62,8 @@ std::vector<Row> read_submenu(GMenuModel* submenu) {
       s.action = string_attribute(section, i, G_MENU_ATTRIBUTE_ACTION).value_or("");
       s.label = string_attribute(section, i, G_MENU_ATTRIBUTE_LABEL).value_or("");
       s.shortcut = string_attribute(section, i, "accel");
-      if (GVariant* target = g_menu_model_get_item_attribute_value(section, i, G_MENU_ATTRIBUTE_TARGET, nullptr)) {
+      if (GVariant* target =
+              g_menu_model_get_item_attribute_value(section, i, G_MENU_ATTRIBUTE_TARGET, nullptr)) {
         EXPECT_TRUE(g_variant_is_of_type(target, G_VARIANT_TYPE_STRING));
         s.target = g_variant_get_string(target, nullptr);
         g_variant_unref(target);
@@ -89,8 +90,8 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
         custom("git:/ayarlar", "Ayarlar\u2026", "<Primary>comma"), separator(),
         stock("win.kapat", "Close", "<Primary>w"), stock("app.cikis", "_Exit", "<Primary>q")}},
       {"Düzen",
-       {stock("win.geri-al", "Undo", "<Primary>z"), stock("win.yinele", "Redo", "<Primary><Shift>z"), separator(),
-        stock("win.kes", "Cu_t", "<Primary>x"), stock("win.kopyala", "_Copy", "<Primary>c"),
+       {stock("win.geri-al", "Undo", "<Primary>z"), stock("win.yinele", "Redo", "<Primary><Shift>z"),
+        separator(), stock("win.kes", "Cu_t", "<Primary>x"), stock("win.kopyala", "_Copy", "<Primary>c"),
         stock("win.yapistir", "_Paste", "<Primary>v"), stock("win.tumunu-sec", "Select _All", "<Primary>a"),
         separator(), custom("ara", "Ara", "<Primary>f")}},
       {"Görünüm",
@@ -105,10 +106,12 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
         custom("git:/notlar", "Notlar", "<Primary>4")}},
       {"Pencere",
        {stock("win.simge-durumuna-kucult", "_Minimize", std::nullopt),
-        stock("win.ekrani-kapla", "Ma_ximize", std::nullopt), separator(), stock("win.kapat", "Close", "<Primary>w")}},
+        stock("win.ekrani-kapla", "Ma_ximize", std::nullopt), separator(),
+        stock("win.kapat", "Close", "<Primary>w")}},
       {"Yardım",
        {custom("site", "Morvellan Web Sitesi", std::nullopt),
-        custom("destek", double_underscores("Destek: " + std::string(morvellan::record::support_email)), std::nullopt),
+        custom("destek", double_underscores("Destek: " + std::string(morvellan::record::support_email)),
+               std::nullopt),
         separator(), custom("guncelleme", "Güncellemeleri denetle\u2026", std::nullopt)}},
   };
 
@@ -139,21 +142,23 @@ TEST(AppMenu, OnlyWindowKeysAreTakenFromThePage) {
   // Every custom shortcut and close/quit; the editing keys stay with the web view.
   std::vector<std::string> taken;
   for (const auto& k : menu->shortcuts) taken.push_back(k.target.value_or(k.action));
-  EXPECT_EQ(taken, (std::vector<std::string>{
-                        "yeni_pencere", "git:/musteriler/yeni", "git:/policeler/yeni", "tarayicida_ac",
-                        "git:/ayarlar", "win.kapat", "app.cikis", "ara", "yenile", "geri", "ileri", "buyut",
-                        "kucult", "gercek", "git:/", "git:/musteriler", "git:/policeler",
-                        "git:/policeler?durum=yaklasan", "git:/notlar"}));
+  EXPECT_EQ(taken, (std::vector<std::string>{"yeni_pencere", "git:/musteriler/yeni", "git:/policeler/yeni",
+                                             "tarayicida_ac", "git:/ayarlar", "win.kapat", "app.cikis", "ara",
+                                             "yenile", "geri", "ileri", "buyut", "kucult", "gercek", "git:/",
+                                             "git:/musteriler", "git:/policeler",
+                                             "git:/policeler?durum=yaklasan", "git:/notlar"}));
 }
 
 TEST(AppMenu, UnderscoresInCustomLabelsStayVisible) {
-  auto menu = morvellan::platform::build_menu({{"Yard_ım", {CustomItem{"destek", "Destek: ekip_1@ornek.tr & co", ""}}}});
+  auto menu = morvellan::platform::build_menu(
+      {{"Yard_ım", {CustomItem{"destek", "Destek: ekip_1@ornek.tr & co", ""}}}});
   ASSERT_TRUE(menu) << menu.error().message;
   GMenuModel* menubar = menu->model.get();
   EXPECT_EQ(string_attribute(menubar, 0, G_MENU_ATTRIBUTE_LABEL), "Yard__ım");
   GMenuModel* submenu = g_menu_model_get_item_link(menubar, 0, G_MENU_LINK_SUBMENU);
   ASSERT_NE(submenu, nullptr);
-  EXPECT_EQ(read_submenu(submenu), (std::vector<Row>{custom("destek", "Destek: ekip__1@ornek.tr & co", std::nullopt)}));
+  EXPECT_EQ(read_submenu(submenu),
+            (std::vector<Row>{custom("destek", "Destek: ekip__1@ornek.tr & co", std::nullopt)}));
   g_object_unref(submenu);
 }
 
@@ -173,10 +178,12 @@ TEST_P(BadMenus, BuildFailsWithAMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadMenus,
     testing::Values(
-        BadMenu{"IdentifierTwice", {{"A", {CustomItem{"x", "Bir", ""}}}, {"B", {CustomItem{"x", "İki", ""}}}}},
+        BadMenu{"IdentifierTwice",
+                {{"A", {CustomItem{"x", "Bir", ""}}}, {"B", {CustomItem{"x", "İki", ""}}}}},
         BadMenu{"ShortcutTwice",
-                  {{"A", {CustomItem{"x", "Bir", "CmdOrCtrl+K"}, CustomItem{"y", "İki", "Ctrl+k"}}}}},
-        BadMenu{"ShortcutOfAPredefinedItem", {{"A", {PredefinedItem::copy, CustomItem{"x", "Bir", "CmdOrCtrl+C"}}}}},
+                {{"A", {CustomItem{"x", "Bir", "CmdOrCtrl+K"}, CustomItem{"y", "İki", "Ctrl+k"}}}}},
+        BadMenu{"ShortcutOfAPredefinedItem",
+                {{"A", {PredefinedItem::copy, CustomItem{"x", "Bir", "CmdOrCtrl+C"}}}}},
         BadMenu{"ShortcutWithoutCtrl", {{"A", {CustomItem{"x", "Bir", "Shift+K"}}}}},
         BadMenu{"ShortcutWithAlt", {{"A", {CustomItem{"x", "Bir", "CmdOrCtrl+Alt+K"}}}}},
         BadMenu{"ShortcutOnAFunctionKey", {{"A", {CustomItem{"x", "Bir", "CmdOrCtrl+F5"}}}}},
@@ -187,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadMenu{"EmptySubmenuLabel", {{"", {CustomItem{"x", "Bir", ""}}}}},
         BadMenu{"EmptySubmenu", {{"A", {}}}},
         BadMenu{"LeadingSeparator", {{"A", {Separator{}, CustomItem{"x", "Bir", ""}}}}},
-        BadMenu{"DoubleSeparator", {{"A", {CustomItem{"x", "Bir", ""}, Separator{}, Separator{}, CustomItem{"y", "İki", ""}}}}},
+        BadMenu{"DoubleSeparator",
+                {{"A", {CustomItem{"x", "Bir", ""}, Separator{}, Separator{}, CustomItem{"y", "İki", ""}}}}},
         BadMenu{"TrailingSeparator", {{"A", {CustomItem{"x", "Bir", ""}, Separator{}}}}},
         BadMenu{"AccessKeysCollide", {{"A", {PredefinedItem::copy, Separator{}, PredefinedItem::copy}}}}),
     [](const testing::TestParamInfo<BadMenu>& i) { return i.param.name; });

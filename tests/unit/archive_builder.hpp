@@ -63,7 +63,8 @@ inline std::string make_archive(const std::vector<Entry>& entries) {
         break;
     }
     archive_write_header(a, e);
-    if (g.kind == EntryKind::file && !g.content.empty()) archive_write_data(a, g.content.data(), g.content.size());
+    if (g.kind == EntryKind::file && !g.content.empty())
+      archive_write_data(a, g.content.data(), g.content.size());
     archive_entry_free(e);
   }
   archive_write_close(a);

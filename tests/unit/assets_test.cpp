@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "config_record.hpp"
 #include "lib/embedded_assets.hpp"
 #include "platform/desktop/product_icon.hpp"
 #include "platform/web/asset_scheme.hpp"
-#include "config_record.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -86,7 +86,8 @@ TEST(BrotliDecode, CorruptOrTruncatedDataIsAnError) {
     const char* name;
     std::span<const std::uint8_t> data;
   } rows[] = {
-      {"eksik", missing}, {"fazladan_bayt", with_extra}, {"bozuk", corrupted}, {"duz_metin", garbage}, {"bos_girdi", {}},
+      {"eksik", missing}, {"fazladan_bayt", with_extra}, {"bozuk", corrupted}, {"duz_metin", garbage},
+      {"bos_girdi", {}},
   };
   for (const auto& s : rows) {
     auto result = brotli_decode(s.data);
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, FindAsset,
     testing::Values(Request{"sayfa", "morvellan://uygulama.invalid/index.html", "/index.html"},
                     Request{"alt_klasor", "morvellan://uygulama.invalid/a/stil.css", "/a/stil.css"},
-                    Request{"sorgu_yok_sayilir", "morvellan://uygulama.invalid/index.html?x=1", "/index.html"},
+                    Request{"sorgu_yok_sayilir", "morvellan://uygulama.invalid/index.html?x=1",
+                            "/index.html"},
                     Request{"parca_yok_sayilir", "morvellan://uygulama.invalid/index.html#b", "/index.html"},
                     Request{"buyuk_harfli_sema", "MORVELLAN://uygulama.invalid/index.html", "/index.html"},
                     Request{"kok", "morvellan://uygulama.invalid/", nullptr},
@@ -158,8 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Request{"kullanici_adi", "morvellan://ad@uygulama.invalid/index.html", nullptr},
                     Request{"port", "morvellan://uygulama.invalid:8443/index.html", nullptr},
                     Request{"https", "https://uygulama.invalid/index.html", nullptr},
-                    Request{"dosya", "file:///index.html", nullptr},
-                    Request{"bos", "", nullptr},
+                    Request{"dosya", "file:///index.html", nullptr}, Request{"bos", "", nullptr},
                     Request{"cop", "::::", nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -193,8 +194,8 @@ std::string read_file(const std::string& path) {
 
 TEST(EmbeddedPages, StartPageEqualsItsConfiguredCopy) {
   const auto pages = morvellan::embedded_pages();
-  const Asset* page = find_asset(pages, record::local_asset_host,
-                                   local_page_url(record::local_asset_host, "index.html"));
+  const Asset* page =
+      find_asset(pages, record::local_asset_host, local_page_url(record::local_asset_host, "index.html"));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->mime_type, "text/html; charset=utf-8");
   auto html = brotli_decode(page->brotli);

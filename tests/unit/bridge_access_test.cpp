@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/access_table.hpp"
-#include "platform/url/url.hpp"
-#include "platform/bridge/access.hpp"
 #include "config_record.hpp"
+#include "lib/access_table.hpp"
+#include "platform/bridge/access.hpp"
+#include "platform/url/url.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -54,11 +54,15 @@ TEST_P(PatternCompilation, CompilesTheSupportedSubsetAndRefusesTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PatternCompilation,
     testing::Values(
-        PatternRow{"port_ile", "https://panel.localhost:47443/*", RemotePattern{"https", "panel.localhost", "47443"}},
-        PatternRow{"portsuz", "https://panel.morvellan.com.tr/*", RemotePattern{"https", "panel.morvellan.com.tr", ""}},
-        PatternRow{"varsayilan_port_duser", "https://panel.localhost:443/*", RemotePattern{"https", "panel.localhost", ""}},
+        PatternRow{"port_ile", "https://panel.localhost:47443/*",
+                   RemotePattern{"https", "panel.localhost", "47443"}},
+        PatternRow{"portsuz", "https://panel.morvellan.com.tr/*",
+                   RemotePattern{"https", "panel.morvellan.com.tr", ""}},
+        PatternRow{"varsayilan_port_duser", "https://panel.localhost:443/*",
+                   RemotePattern{"https", "panel.localhost", ""}},
         PatternRow{"buyuk_harf", "HTTPS://Panel.LOCALHOST/*", RemotePattern{"https", "panel.localhost", ""}},
-        PatternRow{"idna", "https://b\xc3\xbc\x72o.example/*", RemotePattern{"https", "xn--bro-hoa.example", ""}},
+        PatternRow{"idna", "https://b\xc3\xbc\x72o.example/*",
+                   RemotePattern{"https", "xn--bro-hoa.example", ""}},
         PatternRow{"yolsuz", "https://panel.localhost", RemotePattern{"https", "panel.localhost", ""}},
         PatternRow{"joker_host", "https://*.panel.localhost/*", std::nullopt},
         PatternRow{"grup_host", "https://{sub.}?panel.localhost/*", std::nullopt},
@@ -177,12 +181,11 @@ TEST(Glob, StarAndQuestionMark) {
     const char* text;
     bool matches;
   } rows[] = {
-      {"*", "main", true},       {"*", "p-1", true},      {"*", "", true},
-      {"main", "main", true},    {"main", "main2", false}, {"main", "Main", false},
-      {"p-*", "p-12", true},     {"p-*", "p-", true},      {"p-*", "main", false},
-      {"p-?", "p-3", true},      {"p-?", "p-12", false},   {"*-*", "p-3", true},
-      {"*a*n", "main", true},    {"*x", "main", false},    {"", "", true},
-      {"", "main", false},       {"**", "p-1", true},      {"m*n", "main", true},
+      {"*", "main", true},      {"*", "p-1", true},      {"*", "", true},        {"main", "main", true},
+      {"main", "main2", false}, {"main", "Main", false}, {"p-*", "p-12", true},  {"p-*", "p-", true},
+      {"p-*", "main", false},   {"p-?", "p-3", true},    {"p-?", "p-12", false}, {"*-*", "p-3", true},
+      {"*a*n", "main", true},   {"*x", "main", false},   {"", "", true},         {"", "main", false},
+      {"**", "p-1", true},      {"m*n", "main", true},
   };
   for (const auto& s : rows)
     EXPECT_EQ(glob_matches(s.pattern, s.text), s.matches) << s.pattern << " ~ " << s.text;
@@ -197,9 +200,10 @@ TEST(CallerOrigin, LocalRemoteOrNone) {
   ASSERT_EQ(remote.kind, CallerOrigin::Kind::remote);
   EXPECT_EQ(remote.url->hostname(), "panel.localhost");
   EXPECT_EQ(remote.url->port(), "47443");
-  for (const char* neither : {"null", "", "morvellan://baska.host", "morvellan://uygulama.invalid/",
-                              "morvellan://uygulama.invalid:1", "https://panel.localhost:47443/x",
-                              "https://panel.localhost:443", "HTTPS://panel.localhost", "file://", "garbage"}) {
+  for (const char* neither :
+       {"null", "", "morvellan://baska.host", "morvellan://uygulama.invalid/",
+        "morvellan://uygulama.invalid:1", "https://panel.localhost:47443/x", "https://panel.localhost:443",
+        "HTTPS://panel.localhost", "file://", "garbage"}) {
     EXPECT_EQ(parse_origin(neither, local).kind, CallerOrigin::Kind::none) << neither;
   }
 }
@@ -264,34 +268,36 @@ std::vector<CheckRow> check_rows() {
     rows.push_back({"panel_main", command, panel, "main", true});
     rows.push_back({"yerel_main", command, local_origin(), "main", true});
   }
-  rows.insert(rows.end(), {
-      {"panel_p3_rozet", "rozet", panel, "p-3", true},
-      {"yerel_p1_pencere", "pencere", local_origin(), "p-1", true},
-      {"http_panel", "pencere", "http://" + host + port, "main", false},
-      {"baska_port", "bildir", "https://" + host + ":" + other_port(), "main", false},
-      {"sondaki_nokta", "bildir", "https://" + host + "." + port, "main", false},
-      {"alt_alan", "bildir", "https://a." + host + port, "main", false},
-      {"benzer_sonek", "bildir", "https://" + host + "x" + port, "main", false},
-      {"benzer_onek", "bildir", "https://x" + host + port, "main", false},
-      {"ust_alan", "bildir", "https://" + host + ".evil.example" + port, "main", false},
-      {"baska_host", "bildir", "https://localhost" + port, "main", false},
-      {"null_koken", "bildir", "null", "main", false},
-      {"koken_yok", "bildir", "", "main", false},
-      {"yerel_host_https", "bildir", "https://" + std::string(record::local_asset_host), "main", false},
-      {"varlik_semasi_baska_host", "bildir", "morvellan://" + host, "main", false},
-      {"pencere_yok", "bildir", panel, std::nullopt, false},
-      {"buyuk_harf_komut", "Bildir", panel, "main", false},
-      {"bosluklu_komut", "bildir ", panel, "main", false},
-      {"bos_komut", "", panel, "main", false},
-      {"iletisim_mesaj", "iletisim:mesaj", panel, "main", false},
-      {"iletisim_onay", "iletisim:onay", panel, "main", false},
-      {"bildirim_goster", "bildirim:goster", panel, "main", false},
-      {"acici_ac", "acici:ac", panel, "main", false},
-      {"guncelleme", "guncelleme:kur", panel, "main", false},
-      {"yerlesim", "yerlesim:kaydet", panel, "main", false},
-      {"olay_dinle", "olay:dinle", local_origin(), "main", false},
-      {"pencere_kapat", "pencere:kapat", local_origin(), "main", false},
-  });
+  rows.insert(
+      rows.end(),
+      {
+          {"panel_p3_rozet", "rozet", panel, "p-3", true},
+          {"yerel_p1_pencere", "pencere", local_origin(), "p-1", true},
+          {"http_panel", "pencere", "http://" + host + port, "main", false},
+          {"baska_port", "bildir", "https://" + host + ":" + other_port(), "main", false},
+          {"sondaki_nokta", "bildir", "https://" + host + "." + port, "main", false},
+          {"alt_alan", "bildir", "https://a." + host + port, "main", false},
+          {"benzer_sonek", "bildir", "https://" + host + "x" + port, "main", false},
+          {"benzer_onek", "bildir", "https://x" + host + port, "main", false},
+          {"ust_alan", "bildir", "https://" + host + ".evil.example" + port, "main", false},
+          {"baska_host", "bildir", "https://localhost" + port, "main", false},
+          {"null_koken", "bildir", "null", "main", false},
+          {"koken_yok", "bildir", "", "main", false},
+          {"yerel_host_https", "bildir", "https://" + std::string(record::local_asset_host), "main", false},
+          {"varlik_semasi_baska_host", "bildir", "morvellan://" + host, "main", false},
+          {"pencere_yok", "bildir", panel, std::nullopt, false},
+          {"buyuk_harf_komut", "Bildir", panel, "main", false},
+          {"bosluklu_komut", "bildir ", panel, "main", false},
+          {"bos_komut", "", panel, "main", false},
+          {"iletisim_mesaj", "iletisim:mesaj", panel, "main", false},
+          {"iletisim_onay", "iletisim:onay", panel, "main", false},
+          {"bildirim_goster", "bildirim:goster", panel, "main", false},
+          {"acici_ac", "acici:ac", panel, "main", false},
+          {"guncelleme", "guncelleme:kur", panel, "main", false},
+          {"yerlesim", "yerlesim:kaydet", panel, "main", false},
+          {"olay_dinle", "olay:dinle", local_origin(), "main", false},
+          {"pencere_kapat", "pencere:kapat", local_origin(), "main", false},
+      });
   return rows;
 }
 

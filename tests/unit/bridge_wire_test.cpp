@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/bridge/call.hpp"
-#include "platform/bridge/wire.hpp"
 #include "platform/bridge/bridge.hpp"
+#include "platform/bridge/call.hpp"
 #include "platform/bridge/page_scripts.hpp"
+#include "platform/bridge/wire.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -33,7 +33,8 @@ std::string percent_encode(std::string_view text) {
 std::string request_url(std::string_view json) { return "morvellan-kopru://cagri/?" + percent_encode(json); }
 
 TEST(BridgeRequest, CommandAndArgumentsAreRead) {
-  auto result = parse_request(request_url(R"({"komut":"bildir","argumanlar":{"baslik":"Ağ","metin":"x"},"fazla":1})"));
+  auto result =
+      parse_request(request_url(R"({"komut":"bildir","argumanlar":{"baslik":"Ağ","metin":"x"},"fazla":1})"));
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(result->command, "bildir");
   EXPECT_EQ(result->args["baslik"], "Ağ");
@@ -42,7 +43,8 @@ TEST(BridgeRequest, CommandAndArgumentsAreRead) {
 
 TEST(BridgeRequest, TheFormThePageEncodes) {
   // encodeURIComponent leaves !'()* alone.
-  auto result = parse_request("morvellan-kopru://cagri/?%7B%22komut%22%3A%22rozet%22%2C%22argumanlar%22%3A%7B%22sayi%22%3A3%7D%7D");
+  auto result = parse_request(
+      "morvellan-kopru://cagri/?%7B%22komut%22%3A%22rozet%22%2C%22argumanlar%22%3A%7B%22sayi%22%3A3%7D%7D");
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(result->command, "rozet");
   EXPECT_EQ(result->args["sayi"], 3);
@@ -71,18 +73,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"json_degil", request_url("komut=bildir"), "Invalid bridge call: not JSON"},
         BadRow{"bos", "morvellan-kopru://cagri/?", "Invalid bridge call: not JSON"},
         BadRow{"yarim_json", request_url(R"({"komut":"bildir")"), "Invalid bridge call: not JSON"},
-        BadRow{"gecersiz_utf8", "morvellan-kopru://cagri/?%7B%22komut%22%3A%22%FF%22%2C%22argumanlar%22%3A%7B%7D%7D",
-                   "Invalid bridge call: not JSON"},
-        BadRow{"yalniz_vekil", request_url(R"({"komut":"\ud800","argumanlar":{}})"), "Invalid bridge call: not JSON"},
+        BadRow{"gecersiz_utf8",
+               "morvellan-kopru://cagri/?%7B%22komut%22%3A%22%FF%22%2C%22argumanlar%22%3A%7B%7D%7D",
+               "Invalid bridge call: not JSON"},
+        BadRow{"yalniz_vekil", request_url(R"({"komut":"\ud800","argumanlar":{}})"),
+               "Invalid bridge call: not JSON"},
         BadRow{"dizi", request_url(R"(["bildir",{}])"), "Invalid bridge call: not an object"},
-        BadRow{"komut_yok", request_url(R"({"argumanlar":{}})"), "Invalid bridge call: \"komut\" must be a string"},
-        BadRow{"komut_sayi", request_url(R"({"komut":1,"argumanlar":{}})"), "Invalid bridge call: \"komut\" must be a string"},
+        BadRow{"komut_yok", request_url(R"({"argumanlar":{}})"),
+               "Invalid bridge call: \"komut\" must be a string"},
+        BadRow{"komut_sayi", request_url(R"({"komut":1,"argumanlar":{}})"),
+               "Invalid bridge call: \"komut\" must be a string"},
         BadRow{"argumanlar_yok", request_url(R"({"komut":"bildir"})"),
-                   "Invalid bridge call: \"argumanlar\" must be an object"},
+               "Invalid bridge call: \"argumanlar\" must be an object"},
         BadRow{"argumanlar_dizi", request_url(R"({"komut":"bildir","argumanlar":[]})"),
-                   "Invalid bridge call: \"argumanlar\" must be an object"},
+               "Invalid bridge call: \"argumanlar\" must be an object"},
         BadRow{"argumanlar_null", request_url(R"({"komut":"bildir","argumanlar":null})"),
-                   "Invalid bridge call: \"argumanlar\" must be an object"}),
+               "Invalid bridge call: \"argumanlar\" must be an object"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(BridgeRequest, SizeAtTheLimitPassesLargerIsRefused) {
@@ -101,7 +107,8 @@ TEST(BridgeRequest, SizeAtTheLimitPassesLargerIsRefused) {
 
 TEST(BridgeRequest, DeeplyNestedValueIsRefused) {
   auto nested = [](std::size_t depth) {
-    return R"({"komut":"bildir","argumanlar":{"baslik":)" + std::string(depth, '[') + std::string(depth, ']') + "}}";
+    return R"({"komut":"bildir","argumanlar":{"baslik":)" + std::string(depth, '[') +
+           std::string(depth, ']') + "}}";
   };
   // The call's own object and its arguments are two levels.
   EXPECT_TRUE(parse_request(request_url(nested(max_call_depth - 2))));
@@ -111,17 +118,23 @@ TEST(BridgeRequest, DeeplyNestedValueIsRefused) {
   auto very_deep = parse_request(request_url(nested(200000)));
   ASSERT_FALSE(very_deep);
   // Brackets inside strings are text, not nesting.
-  auto in_string = parse_request(request_url(R"({"komut":"bildir","argumanlar":{"baslik":")" + std::string(1000, '[') + R"(\"[["}})"));
+  auto in_string = parse_request(
+      request_url(R"({"komut":"bildir","argumanlar":{"baslik":")" + std::string(1000, '[') + R"(\"[["}})"));
   ASSERT_TRUE(in_string) << in_string.error().message;
 }
 
 TEST(BridgeReply, ResultOrError) {
   EXPECT_EQ(reply_body(nlohmann::json(nullptr)), R"({"tamam":null})");
   EXPECT_EQ(reply_body(nlohmann::json("3.1.0")), R"({"tamam":"3.1.0"})");
-  EXPECT_EQ(reply_body(error("Yalnızca panel sayfaları açılabilir")), R"({"hata":"Yalnızca panel sayfaları açılabilir"})");
+  EXPECT_EQ(reply_body(error("Yalnızca panel sayfaları açılabilir")),
+            R"({"hata":"Yalnızca panel sayfaları açılabilir"})");
   // A stray byte in a text can't make the answer fail.
-  auto corrupted = nlohmann::json::parse(reply_body(error("a\xff" "b")));
-  EXPECT_EQ(corrupted["hata"], "a\xef\xbf\xbd" "b");
+  auto corrupted =
+      nlohmann::json::parse(reply_body(error("a\xff"
+                                             "b")));
+  EXPECT_EQ(corrupted["hata"],
+            "a\xef\xbf\xbd"
+            "b");
 }
 
 // ---- Completion -------------------------------------------------------------------------------
@@ -129,7 +142,8 @@ TEST(BridgeReply, ResultOrError) {
 TEST(Completion, OnlyTheFirstAnswerCounts) {
   std::vector<std::string> received;
   {
-    Completion t([&](Result<nlohmann::json> s) { received.push_back(s ? s->dump() : "hata:" + s.error().message); });
+    Completion t(
+        [&](Result<nlohmann::json> s) { received.push_back(s ? s->dump() : "hata:" + s.error().message); });
     auto copy = t;
     EXPECT_FALSE(t.completed());
     copy.complete(nullptr);
@@ -161,9 +175,7 @@ TEST(Completion, AnsweredOnceAcrossThreads) {
   EXPECT_EQ(answer_count.load(), 1);
 }
 
-TEST(CommandErrors, Texts) {
-  EXPECT_EQ(command_not_found_error("Bildir"), "Command Bildir not found");
-}
+TEST(CommandErrors, Texts) { EXPECT_EQ(command_not_found_error("Bildir"), "Command Bildir not found"); }
 
 // The page scripts and the bridge scheme must name the same address.
 TEST(PageScripts, TransportGoesToTheBridgeScheme) {

@@ -95,8 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TextRow{"dogru", R"({"baslik":false})", std::nullopt, not_a_string},
                     TextRow{"dizi", R"({"baslik":["x"]})", std::nullopt, not_a_string},
                     TextRow{"nesne", R"({"baslik":{"x":"y"}})", std::nullopt, not_a_string},
-                    TextRow{"yok", R"({"metin":"x"})", std::nullopt, "Command bildir: argument baslik is missing"},
-                    TextRow{"buyuk_harf", R"({"BASLIK":"x"})", std::nullopt, "Command bildir: argument baslik is missing"}),
+                    TextRow{"yok", R"({"metin":"x"})", std::nullopt,
+                            "Command bildir: argument baslik is missing"},
+                    TextRow{"buyuk_harf", R"({"BASLIK":"x"})", std::nullopt,
+                            "Command bildir: argument baslik is missing"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Argument, NonObjectArgumentsCountAsMissing) {
@@ -128,9 +130,14 @@ TEST(Truncation, CountsUnicodeScalarValues) {
       {"uc_baytlik", repeat("€", 301), 300, repeat("€", 300)},
       // U+1F600, one character though two UTF-16 units and four bytes.
       {"duzlem_disi", repeat("\xF0\x9F\x98\x80", 121), 120, repeat("\xF0\x9F\x98\x80", 120)},
-      {"karisik", "a\xF0\x9F\x98\x80" "b", 2, "a\xF0\x9F\x98\x80"},
+      {"karisik",
+       "a\xF0\x9F\x98\x80"
+       "b",
+       2, "a\xF0\x9F\x98\x80"},
       // "e" + U+0301 combining acute: the cut may fall between them.
-      {"birlesen", repeat("e\xCC\x81", 3), 3, "e\xCC\x81" "e"},
+      {"birlesen", repeat("e\xCC\x81", 3), 3,
+       "e\xCC\x81"
+       "e"},
       // A flag is two regional indicators: one of them survives.
       {"bayrak", "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7", 1, "\xF0\x9F\x87\xB9"},
       {"sifir", "abc", 0, ""},

@@ -7,27 +7,28 @@
 #include <memory>
 #include <string>
 
+#include "bridge/badge_command.hpp"
 #include "bridge/command_dispatcher.hpp"
 #include "bridge/window_command.hpp"
-#include "bridge/badge_command.hpp"
 #include "config_record.hpp"
 
 namespace morvellan {
 namespace {
 
 using platform::CommandCall;
-using platform::Result;
 using platform::Completion;
+using platform::Result;
 
 struct Call {
-  std::shared_ptr<std::promise<Result<nlohmann::json>>> promise = std::make_shared<std::promise<Result<nlohmann::json>>>();
+  std::shared_ptr<std::promise<Result<nlohmann::json>>> promise =
+      std::make_shared<std::promise<Result<nlohmann::json>>>();
   std::future<Result<nlohmann::json>> future = promise->get_future();
   Completion completion{[v = promise](Result<nlohmann::json> s) { v->set_value(std::move(s)); }};
 
   CommandCall create(std::string name, const char* args) const {
     // No shell here: only paths that end before the shell is needed can run.
-    return CommandCall{std::move(name), nlohmann::json::parse(args), platform::App(nullptr),
-                        std::nullopt, completion};
+    return CommandCall{std::move(name), nlohmann::json::parse(args), platform::App(nullptr), std::nullopt,
+                       completion};
   }
 
   // The error text the call was answered with (the deadline only guards against a hang).
@@ -39,8 +40,8 @@ struct Call {
 };
 
 TEST(CommandDispatcher, RejectsUnknownNames) {
-  for (const char* name : {"Bildir", "bildir ", " bildir", "ROZET", "pencerE", "tarayıcı", "", "uygulama:surum",
-                         "iletisim:mesaj"}) {
+  for (const char* name : {"Bildir", "bildir ", " bildir", "ROZET", "pencerE", "tarayıcı", "",
+                           "uygulama:surum", "iletisim:mesaj"}) {
     Call c;
     EXPECT_FALSE(dispatch_command(c.create(name, R"({"baslik":"x","metin":"y"})"))) << "'" << name << "'";
     EXPECT_FALSE(c.completion.completed()) << "reddedilen çağrıyı dağıtıcı yanıtlamamalı: " << name;
@@ -63,28 +64,29 @@ TEST_P(CommandError, CallEndsWithAnError) {
   EXPECT_EQ(c.error(), s.error);
 }
 
-std::string panel_http() {
-  return "http://" + std::string(record::panel_host) + "/policeler";
-}
+std::string panel_http() { return "http://" + std::string(record::panel_host) + "/policeler"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandError,
     testing::Values(
-        ErrorRow{"bildir_metin_yok", "bildir", R"({"baslik":"x"})", "Command bildir: argument metin is missing"},
+        ErrorRow{"bildir_metin_yok", "bildir", R"({"baslik":"x"})",
+                 "Command bildir: argument metin is missing"},
         ErrorRow{"bildir_baslik_sayi", "bildir", R"({"baslik":1,"metin":"x"})",
-                   "Command bildir: argument baslik must be a string"},
-        ErrorRow{"bildir_once_baslik", "bildir", R"({"metin":2})", "Command bildir: argument baslik is missing"},
+                 "Command bildir: argument baslik must be a string"},
+        ErrorRow{"bildir_once_baslik", "bildir", R"({"metin":2})",
+                 "Command bildir: argument baslik is missing"},
         ErrorRow{"rozet_pencere_yok", "rozet", R"({"sayi":1})", std::string(no_window_error)},
         ErrorRow{"tarayici_url_yok", "tarayici", R"({})", "Command tarayici: argument url is missing"},
-        ErrorRow{"tarayici_url_sayi", "tarayici", R"({"url":5})", "Command tarayici: argument url must be a string"},
+        ErrorRow{"tarayici_url_sayi", "tarayici", R"({"url":5})",
+                 "Command tarayici: argument url must be a string"},
         ErrorRow{"pencere_url_yok", "pencere", R"({})", "Command pencere: argument url is missing"},
         ErrorRow{"pencere_yol", "pencere", R"({"url":"/policeler"})", "Geçersiz adres"},
         ErrorRow{"pencere_bos", "pencere", R"({"url":""})", "Geçersiz adres"},
         ErrorRow{"pencere_cop", "pencere", R"({"url":"https://"})", "Geçersiz adres"},
         ErrorRow{"pencere_baska_host", "pencere", R"({"url":"https://www.morvellan.com.tr/"})",
-                   "Yalnızca panel sayfaları açılabilir"},
+                 "Yalnızca panel sayfaları açılabilir"},
         ErrorRow{"pencere_mailto", "pencere", R"({"url":"mailto:destek@morvellan.com.tr"})",
-                   "Yalnızca panel sayfaları açılabilir"}),
+                 "Yalnızca panel sayfaları açılabilir"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // The http form of the panel depends on the record this build carries.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "temp_dir.hpp"
-#include "bridge/download_name.hpp"
 #include "bridge/download_handler.hpp"
+#include "bridge/download_name.hpp"
 #include "platform/web/download_place.hpp"
+#include "temp_dir.hpp"
 
 namespace fs = std::filesystem;
 using namespace morvellan;
@@ -22,8 +22,8 @@ using platform::DownloadResult;
 
 namespace {
 
-using morvellan::test::write_file;
 using morvellan::test::TempDir;
+using morvellan::test::write_file;
 
 enum class Kind { file, dir_path, readable_link, dangling_link };
 struct Entry {
@@ -35,13 +35,19 @@ void populate(const fs::path& dir_path, const std::vector<Entry>& entries) {
   for (const auto& g : entries) {
     auto path = dir_path / g.name;
     switch (g.kind) {
-      case Kind::file: write_file(path, "eski"); break;
-      case Kind::dir_path: fs::create_directory(path); break;
+      case Kind::file:
+        write_file(path, "eski");
+        break;
+      case Kind::dir_path:
+        fs::create_directory(path);
+        break;
       case Kind::readable_link:
         write_file(dir_path / ".hedef", "hedef");
         fs::create_symlink(dir_path / ".hedef", path);
         break;
-      case Kind::dangling_link: fs::create_symlink(dir_path / "yok" / "hicbir-yer", path); break;
+      case Kind::dangling_link:
+        fs::create_symlink(dir_path / "yok" / "hicbir-yer", path);
+        break;
     }
   }
 }
@@ -92,8 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         NameCase{"Free", {}, "rapor.pdf", kPanel + "x", "rapor.pdf"},
         NameCase{"Taken", {{"rapor.pdf"}}, "rapor.pdf", kPanel + "x", "rapor (1).pdf"},
-        NameCase{"TakenTwice", {{"rapor.pdf"}, {"rapor (1).pdf"}}, "rapor.pdf", kPanel + "x", "rapor (2).pdf"},
-        NameCase{"GapIsFilled", {{"rapor.pdf"}, {"rapor (2).pdf"}}, "rapor.pdf", kPanel + "x", "rapor (1).pdf"},
+        NameCase{
+            "TakenTwice", {{"rapor.pdf"}, {"rapor (1).pdf"}}, "rapor.pdf", kPanel + "x", "rapor (2).pdf"},
+        NameCase{
+            "GapIsFilled", {{"rapor.pdf"}, {"rapor (2).pdf"}}, "rapor.pdf", kPanel + "x", "rapor (1).pdf"},
         NameCase{"LastDotSplits", {{"arsiv.tar.gz"}}, "arsiv.tar.gz", kPanel + "x", "arsiv.tar (1).gz"},
         NameCase{"LeadingDotIsNoExtension", {{".env"}}, ".env", kPanel + "x", ".env (1)"},
         NameCase{"TwoLeadingDots", {{"..env"}}, "..env", kPanel + "x", ". (1).env"},
@@ -111,10 +119,20 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OpaquePathHasNoSegment", {}, "", "data:text/plain,rapor.txt", "indirme"},
         NameCase{"UnparsableAddress", {}, "", "not a url.pdf", "indirme"},
         NameCase{"IllFormedUtf8Replaced", {}, "rap\xffor.pdf", kPanel + "x", "rap\xEF\xBF\xBDor.pdf"},
-        NameCase{"FolderTakesTheName", {{"rapor.pdf", Kind::dir_path}}, "rapor.pdf", kPanel + "x", "rapor (1).pdf"},
-        NameCase{"ReadableLinkTakesTheName", {{"rapor.pdf", Kind::readable_link}}, "rapor.pdf", kPanel + "x",
+        NameCase{"FolderTakesTheName",
+                 {{"rapor.pdf", Kind::dir_path}},
+                 "rapor.pdf",
+                 kPanel + "x",
                  "rapor (1).pdf"},
-        NameCase{"DanglingLinkTakesTheName", {{"rapor.pdf", Kind::dangling_link}}, "rapor.pdf", kPanel + "x",
+        NameCase{"ReadableLinkTakesTheName",
+                 {{"rapor.pdf", Kind::readable_link}},
+                 "rapor.pdf",
+                 kPanel + "x",
+                 "rapor (1).pdf"},
+        NameCase{"DanglingLinkTakesTheName",
+                 {{"rapor.pdf", Kind::dangling_link}},
+                 "rapor.pdf",
+                 kPanel + "x",
                  "rapor (1).pdf"},
         NameCase{"AllNumberedNamesTaken", all_taken("rapor", ".pdf"), "rapor.pdf", kPanel + "x",
                  "rapor (20250102-030405-0a0b0c0d).pdf"},
@@ -138,8 +156,12 @@ TEST(DownloadName, StemAndExtension) {
     std::optional<std::string> ext;
   };
   const Row rows[] = {
-      {"rapor.pdf", "rapor", "pdf"}, {".env", ".env", std::nullopt}, {"rapor.", "rapor", ""},
-      {"arsiv.tar.gz", "arsiv.tar", "gz"}, {"indirme", "indirme", std::nullopt}, {"..env", ".", "env"},
+      {"rapor.pdf", "rapor", "pdf"},
+      {".env", ".env", std::nullopt},
+      {"rapor.", "rapor", ""},
+      {"arsiv.tar.gz", "arsiv.tar", "gz"},
+      {"indirme", "indirme", std::nullopt},
+      {"..env", ".", "env"},
       {"...", "..", ""},
   };
   for (const auto& s : rows) {
@@ -178,7 +200,8 @@ TEST(DownloadName, AFailedMetadataReadCountsAsFree) {
       .unique_suffix = [] { return std::string("x"); },
       .notify = [](const std::string&, const std::string&) {},
   });
-  EXPECT_EQ(handler.requested(DownloadRequest{kPanel + "x", "/o/rapor.pdf"}), (k.path / "rapor.pdf").string());
+  EXPECT_EQ(handler.requested(DownloadRequest{kPanel + "x", "/o/rapor.pdf"}),
+            (k.path / "rapor.pdf").string());
   EXPECT_EQ(asked, 1);
 }
 
@@ -231,15 +254,17 @@ TEST_P(DownloadFinish, AnnouncesOnlyCompletedDownloads) {
 
 INSTANTIATE_TEST_SUITE_P(
     Notifications, DownloadFinish,
-    ::testing::Values(
-        FinishCase{"Completed", true, "/indirilenler/rapor.pdf", "rapor.pdf İndirilenler klasörüne kaydedildi."},
-        FinishCase{"NumberedName", true, "/indirilenler/rapor (1).pdf",
-                    "rapor (1).pdf İndirilenler klasörüne kaydedildi."},
-        FinishCase{"NoPath", true, std::nullopt, "Dosya İndirilenler klasörüne kaydedildi."},
-        FinishCase{"PathWithoutFileName", true, "/indirilenler/", "Dosya İndirilenler klasörüne kaydedildi."},
-        FinishCase{"IllFormedName", true, "/i/a\xfe.bin", "a\xEF\xBF\xBD.bin İndirilenler klasörüne kaydedildi."},
-        FinishCase{"Failed", false, "/indirilenler/rapor.pdf", std::nullopt},
-        FinishCase{"FailedWithoutPath", false, std::nullopt, std::nullopt}),
+    ::testing::Values(FinishCase{"Completed", true, "/indirilenler/rapor.pdf",
+                                 "rapor.pdf İndirilenler klasörüne kaydedildi."},
+                      FinishCase{"NumberedName", true, "/indirilenler/rapor (1).pdf",
+                                 "rapor (1).pdf İndirilenler klasörüne kaydedildi."},
+                      FinishCase{"NoPath", true, std::nullopt, "Dosya İndirilenler klasörüne kaydedildi."},
+                      FinishCase{"PathWithoutFileName", true, "/indirilenler/",
+                                 "Dosya İndirilenler klasörüne kaydedildi."},
+                      FinishCase{"IllFormedName", true, "/i/a\xfe.bin",
+                                 "a\xEF\xBF\xBD.bin İndirilenler klasörüne kaydedildi."},
+                      FinishCase{"Failed", false, "/indirilenler/rapor.pdf", std::nullopt},
+                      FinishCase{"FailedWithoutPath", false, std::nullopt, std::nullopt}),
     [](const auto& row) { return std::string(row.param.test_name); });
 
 }  // namespace

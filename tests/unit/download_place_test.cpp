@@ -1,6 +1,6 @@
 // The claimed place of a download: exclusive claim, private writing place, completion, release.
-#include "temp_dir.hpp"
 #include "platform/web/download_place.hpp"
+#include "temp_dir.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ using morvellan::platform::DownloadPlace;
 
 namespace {
 
-using morvellan::test::write_file;
 using morvellan::test::TempDir;
+using morvellan::test::write_file;
 
 std::string read_file(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
@@ -161,7 +161,8 @@ void check_downloads_dir(const std::string& line, const std::optional<std::strin
     setenv("HOME", home.path.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (home.path / ".config").c_str(), 1);
     dir_path = morvellan::platform::downloads_dir();
-    if (dir_path && dir_path->starts_with(home.path.string() + "/")) dir_path = "~" + dir_path->substr(home.path.string().size());
+    if (dir_path && dir_path->starts_with(home.path.string() + "/"))
+      dir_path = "~" + dir_path->substr(home.path.string().size());
   }
   std::exit(dir_path == expected ? 0 : 1);
 }
@@ -170,8 +171,10 @@ TEST(DownloadsDirDeathTest, ComesFromTheUserFoldersAndMustBeAFolder) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(check_downloads_dir("XDG_DOWNLOAD_DIR=\"$HOME/Indirilenler\"", "~/Indirilenler"),
               ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(check_downloads_dir("XDG_DOWNLOAD_DIR=\"$HOME/Yok\"", std::nullopt), ::testing::ExitedWithCode(0), "");
-  EXPECT_EXIT(check_downloads_dir("XDG_DOWNLOAD_DIR=\"$HOME/dosya\"", std::nullopt), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(check_downloads_dir("XDG_DOWNLOAD_DIR=\"$HOME/Yok\"", std::nullopt),
+              ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(check_downloads_dir("XDG_DOWNLOAD_DIR=\"$HOME/dosya\"", std::nullopt),
+              ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(check_downloads_dir("", std::nullopt), ::testing::ExitedWithCode(0), "");
 }
 

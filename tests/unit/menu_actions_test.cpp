@@ -6,17 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "navigation/menu_actions.hpp"
-#include "navigation/app_menu.hpp"
 #include "config_record.hpp"
+#include "navigation/app_menu.hpp"
+#include "navigation/menu_actions.hpp"
 
 namespace {
 
-using morvellan::pick_target_window;
-using morvellan::parse_menu_action;
+using morvellan::browser_url;
 using morvellan::MenuActionKind;
 using morvellan::panel_url;
-using morvellan::browser_url;
+using morvellan::parse_menu_action;
+using morvellan::pick_target_window;
 using morvellan::platform::Result;
 
 struct IdRow {
@@ -38,22 +38,22 @@ constexpr const char* kSearchScript =
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuId,
-    testing::Values(IdRow{"site", MenuActionKind::site, ""}, IdRow{"destek", MenuActionKind::support, ""},
-                    IdRow{"guncelleme", MenuActionKind::update, ""},
-                    IdRow{"yeni_pencere", MenuActionKind::new_window, ""},
-                    IdRow{"ara", MenuActionKind::script, kSearchScript},
-                    IdRow{"yenile", MenuActionKind::script, "location.reload()"},
-                    IdRow{"geri", MenuActionKind::script, "history.back()"},
-                    IdRow{"ileri", MenuActionKind::script, "history.forward()"},
-                    IdRow{"tarayicida_ac", MenuActionKind::open_in_browser, ""},
-                    IdRow{"buyut", MenuActionKind::zoom_in, ""}, IdRow{"kucult", MenuActionKind::zoom_out, ""},
-                    IdRow{"gercek", MenuActionKind::actual_size, ""},
-                    IdRow{"git:/", MenuActionKind::navigate, "/"},
-                    IdRow{"git:/policeler?durum=yaklasan", MenuActionKind::navigate, "/policeler?durum=yaklasan"},
-                    IdRow{"git:/musteriler/yeni", MenuActionKind::navigate, "/musteriler/yeni"},
-                    IdRow{"Yenile", MenuActionKind::none, ""}, IdRow{"yenile ", MenuActionKind::none, ""},
-                    IdRow{"GIT:/", MenuActionKind::none, ""}, IdRow{"git", MenuActionKind::none, ""},
-                    IdRow{"", MenuActionKind::none, ""}, IdRow{"win.kapat", MenuActionKind::none, ""}));
+    testing::Values(
+        IdRow{"site", MenuActionKind::site, ""}, IdRow{"destek", MenuActionKind::support, ""},
+        IdRow{"guncelleme", MenuActionKind::update, ""},
+        IdRow{"yeni_pencere", MenuActionKind::new_window, ""},
+        IdRow{"ara", MenuActionKind::script, kSearchScript},
+        IdRow{"yenile", MenuActionKind::script, "location.reload()"},
+        IdRow{"geri", MenuActionKind::script, "history.back()"},
+        IdRow{"ileri", MenuActionKind::script, "history.forward()"},
+        IdRow{"tarayicida_ac", MenuActionKind::open_in_browser, ""},
+        IdRow{"buyut", MenuActionKind::zoom_in, ""}, IdRow{"kucult", MenuActionKind::zoom_out, ""},
+        IdRow{"gercek", MenuActionKind::actual_size, ""}, IdRow{"git:/", MenuActionKind::navigate, "/"},
+        IdRow{"git:/policeler?durum=yaklasan", MenuActionKind::navigate, "/policeler?durum=yaklasan"},
+        IdRow{"git:/musteriler/yeni", MenuActionKind::navigate, "/musteriler/yeni"},
+        IdRow{"Yenile", MenuActionKind::none, ""}, IdRow{"yenile ", MenuActionKind::none, ""},
+        IdRow{"GIT:/", MenuActionKind::none, ""}, IdRow{"git", MenuActionKind::none, ""},
+        IdRow{"", MenuActionKind::none, ""}, IdRow{"win.kapat", MenuActionKind::none, ""}));
 
 TEST(MenuId, EveryCustomItemOfTheMenuHasAnAction) {
   for (const auto& submenu : morvellan::app_menu()) {
@@ -92,18 +92,18 @@ std::string panel_host() { return std::string(morvellan::record::panel_host); }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenInBrowser,
-    testing::Values(
-        ShownRow{"QueryAndFragmentKept", panel("/policeler?durum=yaklasan#TR-2024-00412"),
-                panel("/policeler?durum=yaklasan#TR-2024-00412")},
-        ShownRow{"PanelRoot", panel("/"), panel("/")},
-        ShownRow{"OtherPortOfThePanelHost", "https://" + panel_host() + ":8443/notlar",
-                "https://" + panel_host() + ":8443/notlar"},
-        ShownRow{"StartPage", "morvellan://uygulama.invalid/index.html", std::nullopt},
-        ShownRow{"PanelHostOverHttp", "http://" + panel_host() + "/", std::nullopt},
-        ShownRow{"Subdomain", "https://x." + panel_host() + "/", std::nullopt},
-        ShownRow{"OtherSite", "https://www.ornek.com.tr/a?b#c", std::nullopt},
-        ShownRow{"AboutBlank", "about:blank", std::nullopt}, ShownRow{"NotAUrl", "yok bu", std::nullopt},
-        ShownRow{"WebViewCannotTell", std::nullopt, std::nullopt}),
+    testing::Values(ShownRow{"QueryAndFragmentKept", panel("/policeler?durum=yaklasan#TR-2024-00412"),
+                             panel("/policeler?durum=yaklasan#TR-2024-00412")},
+                    ShownRow{"PanelRoot", panel("/"), panel("/")},
+                    ShownRow{"OtherPortOfThePanelHost", "https://" + panel_host() + ":8443/notlar",
+                             "https://" + panel_host() + ":8443/notlar"},
+                    ShownRow{"StartPage", "morvellan://uygulama.invalid/index.html", std::nullopt},
+                    ShownRow{"PanelHostOverHttp", "http://" + panel_host() + "/", std::nullopt},
+                    ShownRow{"Subdomain", "https://x." + panel_host() + "/", std::nullopt},
+                    ShownRow{"OtherSite", "https://www.ornek.com.tr/a?b#c", std::nullopt},
+                    ShownRow{"AboutBlank", "about:blank", std::nullopt},
+                    ShownRow{"NotAUrl", "yok bu", std::nullopt},
+                    ShownRow{"WebViewCannotTell", std::nullopt, std::nullopt}),
     [](const testing::TestParamInfo<ShownRow>& i) { return i.param.name; });
 
 // A window as the target choice sees it.
@@ -116,7 +116,9 @@ struct FakeWindow {
 
 FakeWindow focused(std::string name) { return {std::move(name), true}; }
 FakeWindow behind(std::string name) { return {std::move(name), false}; }
-FakeWindow unresponsive(std::string name) { return {std::move(name), morvellan::platform::error("pencere kapalı")}; }
+FakeWindow unresponsive(std::string name) {
+  return {std::move(name), morvellan::platform::error("pencere kapalı")};
+}
 
 struct TargetRow {
   const char* name;

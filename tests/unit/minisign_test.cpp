@@ -6,19 +6,19 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "platform/update/minisign.hpp"
 #include "config_record.hpp"
+#include "platform/update/minisign.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-using morvellan::platform::PublicKey;
 using morvellan::platform::parse_public_key;
+using morvellan::platform::PublicKey;
 using morvellan::platform::verify_signature;
 
 std::string read_file(const fs::path& path) {
@@ -28,12 +28,14 @@ std::string read_file(const fs::path& path) {
   return s.str();
 }
 
-void write_file(const fs::path& path, const std::string& content) { std::ofstream(path, std::ios::binary) << content; }
+void write_file(const fs::path& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary) << content;
+}
 
 std::string base64(const std::string& raw) {
   std::string output(sodium_base64_ENCODED_LEN(raw.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(output.data(), output.size(), reinterpret_cast<const unsigned char*>(raw.data()), raw.size(),
-                    sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(output.data(), output.size(), reinterpret_cast<const unsigned char*>(raw.data()),
+                    raw.size(), sodium_base64_VARIANT_ORIGINAL);
   output.resize(output.size() - 1);
   return output;
 }
@@ -41,8 +43,8 @@ std::string base64(const std::string& raw) {
 std::string base64_decode(const std::string& text) {
   std::string raw(text.size(), '\0');
   size_t n = 0;
-  EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), text.data(), text.size(),
-                              nullptr, &n, nullptr, sodium_base64_VARIANT_ORIGINAL),
+  EXPECT_EQ(sodium_base642bin(reinterpret_cast<unsigned char*>(raw.data()), raw.size(), text.data(),
+                              text.size(), nullptr, &n, nullptr, sodium_base64_VARIANT_ORIGINAL),
             0);
   raw.resize(n);
   return raw;
@@ -90,7 +92,8 @@ class Minisign : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     ASSERT_GE(sodium_init(), 0);
-    ASSERT_EQ(std::system("command -v minisign >/dev/null"), 0) << "minisign is needed (scripts/install-deps.sh test)";
+    ASSERT_EQ(std::system("command -v minisign >/dev/null"), 0)
+        << "minisign is needed (scripts/install-deps.sh test)";
     auto* m = new Material;
     std::string tmpl = (fs::temp_directory_path() / "minisign-XXXXXX").string();
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
@@ -190,67 +193,72 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MinisignRefusal,
     testing::Values(
         Tampering{"BitCevrilmis", [] { return material->signature_a; },
-              [] {
-                auto d = material->file;
-                d[77777] ^= 0x01;
-                return d;
-              },
-              "doğrulanamadı"},
-        Tampering{"Kisaltilmis", [] { return material->signature_a; }, [] { return material->file.substr(0, 99999); },
-              "doğrulanamadı"},
+                  [] {
+                    auto d = material->file;
+                    d[77777] ^= 0x01;
+                    return d;
+                  },
+                  "doğrulanamadı"},
+        Tampering{"Kisaltilmis", [] { return material->signature_a; },
+                  [] { return material->file.substr(0, 99999); }, "doğrulanamadı"},
         Tampering{"BaskaAnahtar", [] { return material->signature_b; }, file, "başka bir anahtarla"},
         Tampering{"BaskaDosyaninImzasi", [] { return material->signature_a_file2; }, file, "doğrulanamadı"},
         Tampering{"EskiBicim", [] { return material->signature_a_legacy; }, file, "eski"},
         // A verifier that took "Ed" would check the signature against the "package" itself,
         // and the BLAKE2b hash of the signed file is exactly what was signed.
         Tampering{"EtiketiEdYapilmisOzetPaket", [] { return relabel(material->signature_a, "Ed"); },
-              [] { return blake2b(material->file); }, "eski"},
+                  [] { return blake2b(material->file); }, "eski"},
         Tampering{"EskiBicimEDYapilmis", [] { return relabel(material->signature_a_legacy, "ED"); }, file,
-              "doğrulanamadı"},
+                  "doğrulanamadı"},
         Tampering{"BilinmeyenAlgoritma", [] { return relabel(material->signature_a, "XX"); }, file, "eski"},
         Tampering{"AnahtarKimligiTasinmis",
-              [] {
-                // B's signature wearing A's key id: the id matches, the signature does not.
-                auto a = lines(material->signature_a);
-                auto b = lines(material->signature_b);
-                auto raw_a = base64_decode(a[1]), raw_b = base64_decode(b[1]);
-                raw_b.replace(2, 8, raw_a.substr(2, 8));
-                b[1] = base64(raw_b);
-                return join(b);
-              },
-              file, "doğrulanamadı"},
+                  [] {
+                    // B's signature wearing A's key id: the id matches, the signature does not.
+                    auto a = lines(material->signature_a);
+                    auto b = lines(material->signature_b);
+                    auto raw_a = base64_decode(a[1]), raw_b = base64_decode(b[1]);
+                    raw_b.replace(2, 8, raw_a.substr(2, 8));
+                    b[1] = base64(raw_b);
+                    return join(b);
+                  },
+                  file, "doğrulanamadı"},
         Tampering{"GuvenilirAciklamaDegismis",
-              [] { return replace_line(material->signature_a, 2, "trusted comment: sürüm 9.9.9"); }, file,
-              "güvenilir açıklaması"},
-        Tampering{"KureselImzaBaskasindan",
-              [] { return replace_line(material->signature_a, 3, lines(material->signature_a_file2)[3]); }, file,
-              "güvenilir açıklaması"},
+                  [] { return replace_line(material->signature_a, 2, "trusted comment: sürüm 9.9.9"); }, file,
+                  "güvenilir açıklaması"},
+        Tampering{
+            "KureselImzaBaskasindan",
+            [] { return replace_line(material->signature_a, 3, lines(material->signature_a_file2)[3]); },
+            file, "güvenilir açıklaması"},
         Tampering{"SonSatirYok",
-              [] {
-                auto s = lines(material->signature_a);
-                s.pop_back();
-                return join(s);
-              },
-              file, "dört satırlık"},
+                  [] {
+                    auto s = lines(material->signature_a);
+                    s.pop_back();
+                    return join(s);
+                  },
+                  file, "dört satırlık"},
         Tampering{"YalnizIlkIkiSatir",
-              [] {
-                auto s = lines(material->signature_a);
-                s.resize(2);
-                return join(s);
-              },
-              file, "dört satırlık"},
+                  [] {
+                    auto s = lines(material->signature_a);
+                    s.resize(2);
+                    return join(s);
+                  },
+                  file, "dört satırlık"},
         Tampering{"GuvenilirAciklamaSatiriYok",
-              [] { return replace_line(material->signature_a, 2, "untrusted comment: x"); }, file, "dört satırlık"},
+                  [] { return replace_line(material->signature_a, 2, "untrusted comment: x"); }, file,
+                  "dört satırlık"},
         Tampering{"BesSatir", [] { return material->signature_a + "fazla\n"; }, file, "dört satırlık"},
         Tampering{"Bos", [] { return std::string(); }, file, "dört satırlık"},
         Tampering{"BozukBase64ImzaSatiri",
-              [] { return replace_line(material->signature_a, 1, "RUT!iWRX/MsXOxcIgAYHzPTz0l5w"); }, file,
-              "imza satırı"},
+                  [] { return replace_line(material->signature_a, 1, "RUT!iWRX/MsXOxcIgAYHzPTz0l5w"); }, file,
+                  "imza satırı"},
         Tampering{"KisaImzaSatiri",
-              [] { return replace_line(material->signature_a, 1, lines(material->signature_a)[1].substr(0, 40)); }, file,
-              "imza satırı"},
+                  [] {
+                    return replace_line(material->signature_a, 1,
+                                        lines(material->signature_a)[1].substr(0, 40));
+                  },
+                  file, "imza satırı"},
         Tampering{"BozukBase64SonSatir", [] { return replace_line(material->signature_a, 3, "%%%%"); }, file,
-              "son satırı"},
+                  "son satırı"},
         Tampering{"Base64DegilMetinDegil", [] { return std::string("merhaba dünya"); }, file, "okunamadı"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -301,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                     KeyRow{"YorumSatiriYok", base64("comment: x\n" + key_line + "\n")},
                     KeyRow{"AnahtarKisa", base64("untrusted comment: x\n" + key_line.substr(0, 52) + "\n")},
                     KeyRow{"AnahtarSatiriBozuk",
-                                  base64("untrusted comment: x\n" + key_line.substr(0, 55) + "!\n")},
+                           base64("untrusted comment: x\n" + key_line.substr(0, 55) + "!\n")},
                     KeyRow{"AlgoritmaED", base64("untrusted comment: x\nRUTO" + key_line.substr(4) + "\n")}),
     [](const auto& row) { return std::string(row.param.name); });
 

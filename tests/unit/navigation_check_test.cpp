@@ -13,8 +13,8 @@
 #include "platform/web/page_guard.hpp"
 
 using morvellan::platform::is_main_frame_document;
-using morvellan::platform::WindowHandlers;
 using morvellan::platform::load_error_suppressed;
+using morvellan::platform::WindowHandlers;
 
 namespace {
 
@@ -47,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RequestRow{"belge", "document", "https://baska.example/", std::nullopt, kPage, true},
         RequestRow{"belge_yonlendirmede", "document", "https://baska.example/", kPage, kPage, true},
-        RequestRow{"belge_sayfa_bilinmezken", "document", "https://baska.example/", std::nullopt, std::nullopt, true},
+        RequestRow{"belge_sayfa_bilinmezken", "document", "https://baska.example/", std::nullopt,
+                   std::nullopt, true},
         RequestRow{"iframe", "iframe", "https://harita.example/", std::nullopt, kPage, false},
         RequestRow{"frame", "frame", "https://harita.example/", std::nullopt, kPage, false},
         RequestRow{"object", "object", "https://harita.example/", std::nullopt, kPage, false},
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         RequestRow{"tursuz_sayfadan_yonlendirme", std::nullopt, "https://baska.example/", kPage, kPage, true},
         RequestRow{"tursuz_baska_adres", std::nullopt, "https://baska.example/", std::nullopt, kPage, false},
         RequestRow{"tursuz_baskasindan_yonlendirme", std::nullopt, "https://baska.example/",
-                    "https://ucuncu.example/", kPage, false},
+                   "https://ucuncu.example/", kPage, false},
         RequestRow{"tursuz_sayfa_bilinmezken", std::nullopt, kPage, std::nullopt, std::nullopt, false}),
     [](const testing::TestParamInfo<RequestRow>& row) { return std::string(row.param.name); });
 
@@ -81,7 +82,8 @@ void PrintTo(const ErrorRow& s, std::ostream* stream) { *stream << s.name; }
 GError* make_error(ErrorKind kind) {
   switch (kind) {
     case ErrorKind::cannot_show:
-      return g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI, "The URL can't be shown");
+      return g_error_new_literal(WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI,
+                                 "The URL can't be shown");
     case ErrorKind::network:
       return g_error_new_literal(WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_FAILED, "failed");
     case ErrorKind::no_domain:
@@ -116,14 +118,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"durdurulan", "morvellan-engel:", ErrorKind::cannot_show, true, std::nullopt},
         ErrorRow{"durdurulan_yonlendirme", "morvellan-engel:", ErrorKind::no_domain, true, std::nullopt},
         ErrorRow{"eposta", "mailto:ayse@example.com.tr?subject=Kasko", ErrorKind::cannot_show, true,
-                   "mailto:ayse@example.com.tr?subject=Kasko"},
+                 "mailto:ayse@example.com.tr?subject=Kasko"},
         ErrorRow{"telefon", "tel:+905324112018", ErrorKind::cannot_show, true, "tel:+905324112018"},
         ErrorRow{"sms", "sms:+905324112018", ErrorKind::cannot_show, true, "sms:+905324112018"},
         ErrorRow{"buyuk_harfli_eposta", "MAILTO:ayse@example.com.tr", ErrorKind::cannot_show, true,
-                   "mailto:ayse@example.com.tr"},
+                 "mailto:ayse@example.com.tr"},
         ErrorRow{"eposta_ag_hatasi", "mailto:ayse@example.com.tr", ErrorKind::network, false, std::nullopt},
         ErrorRow{"gosterilemeyen_web_adresi", "https://panel.example/rapor", ErrorKind::cannot_show, false,
-                   std::nullopt},
+                 std::nullopt},
         ErrorRow{"gosterilemeyen_ftp", "ftp://dosya.example/a", ErrorKind::cannot_show, false, std::nullopt},
         ErrorRow{"ag_hatasi", "https://panel.example/", ErrorKind::network, false, std::nullopt},
         ErrorRow{"adressiz", nullptr, ErrorKind::cannot_show, false, std::nullopt},

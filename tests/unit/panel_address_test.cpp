@@ -9,10 +9,10 @@
 
 #include "config_record.hpp"
 
-using morvellan::external_url;
 using morvellan::decide_navigation;
-using morvellan::NavigationOutcome;
+using morvellan::external_url;
 using morvellan::is_panel_page;
+using morvellan::NavigationOutcome;
 using morvellan::platform::parse_url;
 
 namespace {
@@ -35,19 +35,24 @@ std::string expand(std::string text) {
   std::string upper = p, tabbed = p, percent_encoded = p, fullwidth = p, cyrillic = p;
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   tabbed.insert(1, "\t");
-  percent_encoded.replace(0, 1, "%" + std::string(1, "0123456789ABCDEF"[(p[0] - 32) >> 4]) +
-                            "0123456789ABCDEF"[(p[0] - 32) & 0xf]);  // upper-case first letter, encoded
-  fullwidth.replace(0, 1, encode_utf8(0xff41 + (p[0] - 'a')));     // fullwidth first letter
+  percent_encoded.replace(0, 1,
+                          "%" + std::string(1, "0123456789ABCDEF"[(p[0] - 32) >> 4]) +
+                              "0123456789ABCDEF"[(p[0] - 32) & 0xf]);  // upper-case first letter, encoded
+  fullwidth.replace(0, 1, encode_utf8(0xff41 + (p[0] - 'a')));         // fullwidth first letter
   // The first letter that has a Cyrillic twin, replaced by it: another domain that looks alike.
   const std::string latin = "aeopcxy";
   const char32_t cyrillic_twins[] = {0x430, 0x435, 0x43e, 0x440, 0x441, 0x445, 0x443};
   const std::size_t twin_at = cyrillic.find_first_of(latin);
-  if (twin_at != std::string::npos) cyrillic.replace(twin_at, 1, encode_utf8(cyrillic_twins[latin.find(cyrillic[twin_at])]));
+  if (twin_at != std::string::npos)
+    cyrillic.replace(twin_at, 1, encode_utf8(cyrillic_twins[latin.find(cyrillic[twin_at])]));
 
   const std::pair<std::string, std::string> placeholders[] = {
-      {"{PU}", upper},   {"{PS}", tabbed},
-      {"{PY}", percent_encoded}, {"{PF}", fullwidth},
-      {"{PK}", cyrillic},   {"{P}", p},
+      {"{PU}", upper},
+      {"{PS}", tabbed},
+      {"{PY}", percent_encoded},
+      {"{PF}", fullwidth},
+      {"{PK}", cyrillic},
+      {"{P}", p},
       {"{Y}", std::string(morvellan::record::local_asset_host)},
       {"{K}", std::string(morvellan::record::panel_origin)},
   };
@@ -65,14 +70,15 @@ struct Row {
   const char* input;
   bool panel_page;
   std::optional<NavigationOutcome> decision;  // nullopt: does not parse as an absolute URL
-  const char* to_desktop;            // what the desktop gets; nullptr: nothing; {HREF}: as parsed
+  const char* to_desktop;                     // what the desktop gets; nullptr: nothing; {HREF}: as parsed
 };
 
 // {P}: the panel host, {K}: the panel origin, {Y}: the local asset host; the other braces are
 // spellings of {P} (see ac()).
 const Row rows[] = {
     // The policy itself.
-    {"origin_and_path", "https://{P}/musteriler?sayfa=2#liste", true, allow, "https://{P}/musteriler?sayfa=2#liste"},
+    {"origin_and_path", "https://{P}/musteriler?sayfa=2#liste", true, allow,
+     "https://{P}/musteriler?sayfa=2#liste"},
     {"explicit_port_8443", "https://{P}:8443/poliçeler", true, allow, "https://{P}:8443/poli%C3%A7eler"},
     {"default_port_spelled_out", "https://{P}:0443/", true, allow, "https://{P}/"},
     {"user_name", "https://kullanici@{P}/", true, allow, "https://kullanici@{P}/"},
@@ -87,7 +93,8 @@ const Row rows[] = {
     {"capitals", "HTTPS://{PU}/Musteriler", true, allow, "https://{P}/Musteriler"},
     {"about_blank", "about:blank", false, allow, nullptr},
     {"data", "data:text/html,<p>merhaba</p>", false, allow, nullptr},
-    {"mailto", "mailto:destek@ornek.com.tr?subject=Merhaba", false, allow, "mailto:destek@ornek.com.tr?subject=Merhaba"},
+    {"mailto", "mailto:destek@ornek.com.tr?subject=Merhaba", false, allow,
+     "mailto:destek@ornek.com.tr?subject=Merhaba"},
     {"tel", "tel:+90 212 555 00 00", false, allow, "tel:+90 212 555 00 00"},
     {"sms", "sms:+902125550000", false, allow, "sms:+902125550000"},
     {"file", "file:///etc/passwd", false, allow, nullptr},
@@ -114,13 +121,15 @@ const Row rows[] = {
      "https://{P}:443@kotu.example/"},
     {"fragment_before_at", "https://{P}#@kotu.example/", true, allow, "https://{P}/#@kotu.example/"},
     {"query_before_at", "https://{P}?@kotu.example/", true, allow, "https://{P}/?@kotu.example/"},
-    {"fragment_hides_panel_host", "https://kotu.example#@{P}/", false, external, "https://kotu.example/#@{P}/"},
+    {"fragment_hides_panel_host", "https://kotu.example#@{P}/", false, external,
+     "https://kotu.example/#@{P}/"},
     {"tab_and_newline_inside", "ht\ttps://{PS}/\nmus\rteriler", true, allow, "https://{P}/musteriler"},
     {"surrounding_spaces", " \t https://{P}/ \n", true, allow, "https://{P}/"},
     {"missing_slashes", "https:{P}/x", true, allow, "https://{P}/x"},
     {"extra_slashes", "https:////{P}/x", true, allow, "https://{P}/x"},
     {"percent_encoded_host_byte", "https://{PY}/", true, allow, "https://{P}/"},
-    {"percent_encoded_dot_in_host", "https://{P}%2ekotu.example/", false, external, "https://{P}.kotu.example/"},
+    {"percent_encoded_dot_in_host", "https://{P}%2ekotu.example/", false, external,
+     "https://{P}.kotu.example/"},
     {"percent_encoded_slash_in_host", "https://{P}%2f.kotu.example/", false, std::nullopt, nullptr},
     {"nul_in_host", "https://{P}%00/", false, std::nullopt, nullptr},
     {"fullwidth_letter", "https://{PF}/", true, allow, "https://{P}/"},
@@ -163,9 +172,10 @@ INSTANTIATE_TEST_SUITE_P(PanelUrl, PanelUrl, testing::ValuesIn(rows),
                          [](const testing::TestParamInfo<Row>& b) { return std::string(b.param.name); });
 
 TEST(PanelUrl, OpenableSchemesAreExactAndLowerCase) {
-  for (const char* scheme : {"http", "https", "mailto", "tel", "sms"}) EXPECT_TRUE(morvellan::is_openable_scheme(scheme));
-  for (const char* scheme : {"HTTP", "Https", "ftp", "file", "data", "about", "javascript", "smsto", "tel ", "",
-                           "mailto:", "ws", "wss"}) {
+  for (const char* scheme : {"http", "https", "mailto", "tel", "sms"})
+    EXPECT_TRUE(morvellan::is_openable_scheme(scheme));
+  for (const char* scheme : {"HTTP", "Https", "ftp", "file", "data", "about", "javascript", "smsto", "tel ",
+                             "", "mailto:", "ws", "wss"}) {
     EXPECT_FALSE(morvellan::is_openable_scheme(scheme)) << scheme;
   }
 }

@@ -14,10 +14,10 @@
 namespace {
 
 using morvellan::platform::gtk_accelerator;
-using morvellan::platform::Shortcut;
+using morvellan::platform::KeyInput;
 using morvellan::platform::match_shortcut;
 using morvellan::platform::parse_shortcut;
-using morvellan::platform::KeyInput;
+using morvellan::platform::Shortcut;
 
 struct Notation {
   const char* text;
@@ -52,8 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Notation{"CmdOrCtrl++", std::nullopt, ""}, Notation{"CmdOrCtrl+", std::nullopt, ""},
                     Notation{"N", std::nullopt, ""}, Notation{"Alt+N", std::nullopt, ""},
                     Notation{"CmdOrCtrl+Alt+N", std::nullopt, ""}, Notation{"CmdOrCtrl+F1", std::nullopt, ""},
-                    Notation{"CmdOrCtrl+ğ", std::nullopt, ""}, Notation{"CmdOrCtrl+CmdOrCtrl+N", std::nullopt, ""},
-                    Notation{"", std::nullopt, ""}));
+                    Notation{"CmdOrCtrl+ğ", std::nullopt, ""},
+                    Notation{"CmdOrCtrl+CmdOrCtrl+N", std::nullopt, ""}, Notation{"", std::nullopt, ""}));
 
 // Modifiers of a press.
 enum Mod : unsigned { NONE = 0, CTRL = 1, SHIFT = 2, ALTGR = 4, ALT = 8 };
@@ -68,8 +68,13 @@ struct Press {
 };
 
 KeyInput press(const Press& b) {
-  return {(b.mods & CTRL) != 0, (b.mods & SHIFT) != 0, (b.mods & ALTGR) != 0, (b.mods & ALT) != 0,
-          b.typed,           b.base,              b.code};
+  return {(b.mods & CTRL) != 0,
+          (b.mods & SHIFT) != 0,
+          (b.mods & ALTGR) != 0,
+          (b.mods & ALT) != 0,
+          b.typed,
+          b.base,
+          b.code};
 }
 
 class KeyMapping : public testing::TestWithParam<Press> {

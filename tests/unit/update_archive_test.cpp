@@ -3,9 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <sstream>
-#include <ostream>
 #include <string>
 
 #include "archive_builder.hpp"
@@ -15,10 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using morvellan::platform::unpack_archive;
-using morvellan::test::make_archive;
 using morvellan::test::bytes;
 using morvellan::test::Entry;
 using morvellan::test::EntryKind;
+using morvellan::test::make_archive;
 
 std::string read_file(const fs::path& path) {
   std::ifstream d(path, std::ios::binary);
@@ -65,10 +65,11 @@ TEST_F(Archive, UnpacksTheTreeWithItsLinks) {
   auto r = unpack_archive(bytes(package), target_);
   ASSERT_TRUE(r) << r.error().message;
   ASSERT_EQ(tree(target_), (std::set<std::string>{"bin", "bin/morvellan", "bin/yukari", "bin/bos", "share",
-                                                 "share/morvellan", "share/morvellan/a.txt",
-                                                 "share/morvellan/kopya.txt", "share/morvellan/bag"}));
+                                                  "share/morvellan", "share/morvellan/a.txt",
+                                                  "share/morvellan/kopya.txt", "share/morvellan/bag"}));
   EXPECT_EQ(read_file(target_ / "bin/morvellan"), "#!/bin/sh\n");
-  EXPECT_TRUE((fs::status(target_ / "bin/morvellan").permissions() & fs::perms::owner_exec) != fs::perms::none);
+  EXPECT_TRUE((fs::status(target_ / "bin/morvellan").permissions() & fs::perms::owner_exec) !=
+              fs::perms::none);
   EXPECT_EQ(read_file(target_ / "share/morvellan/kopya.txt"), "merhaba");
   EXPECT_TRUE(fs::equivalent(target_ / "share/morvellan/kopya.txt", target_ / "share/morvellan/a.txt"));
   EXPECT_EQ(fs::read_symlink(target_ / "share/morvellan/bag"), "a.txt");
@@ -76,7 +77,8 @@ TEST_F(Archive, UnpacksTheTreeWithItsLinks) {
 }
 
 TEST_F(Archive, SetIdBitsAreDropped) {
-  auto package = make_archive({{"bin/", EntryKind::dir_path}, {"bin/morvellan", EntryKind::file, "x", 04755}});
+  auto package =
+      make_archive({{"bin/", EntryKind::dir_path}, {"bin/morvellan", EntryKind::file, "x", 04755}});
   ASSERT_TRUE(unpack_archive(bytes(package), target_));
   struct stat b;
   ASSERT_EQ(stat((target_ / "bin/morvellan").c_str(), &b), 0);
@@ -127,17 +129,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalRow{"DolambacliBag", {dir_a, {"a/bag", G::symlink, "../a/../../gizli"}}},
         // Each link alone stays inside by its text; together they lead out.
         RefusalRow{"NoktayaBagUzerindenCikis",
-                  {{"nokta", G::symlink, "."}, {"kacis", G::symlink, "nokta/../gizli"}}},
-        RefusalRow{"BagUzerindenYazma",
-                  {{"bag", G::symlink, "nokta"}, {"nokta", G::symlink, "."}, {"bag/../gizli", G::file, "x"}}},
-        RefusalRow{"BagKlasorUzerindenYazma", {{"ic", G::dir_path}, {"bag", G::symlink, "ic"}, {"bag/dosya", G::file, "x"}}},
+                   {{"nokta", G::symlink, "."}, {"kacis", G::symlink, "nokta/../gizli"}}},
+        RefusalRow{
+            "BagUzerindenYazma",
+            {{"bag", G::symlink, "nokta"}, {"nokta", G::symlink, "."}, {"bag/../gizli", G::file, "x"}}},
+        RefusalRow{"BagKlasorUzerindenYazma",
+                   {{"ic", G::dir_path}, {"bag", G::symlink, "ic"}, {"bag/dosya", G::file, "x"}}},
         RefusalRow{"DisariSabitBag", {{"kopya", G::hardlink, "@/gizli"}}},
         RefusalRow{"UsteSabitBag", {{"kopya", G::hardlink, "../gizli"}}},
         RefusalRow{"OlmayanaSabitBag", {{"kopya", G::hardlink, "yok"}}},
-        RefusalRow{"BagUzerindenSabitBag",
-                  {{"nokta", G::symlink, "."}, {"ic", G::symlink, "nokta/.."}, {"kopya", G::hardlink, "ic/gizli"}}},
-        RefusalRow{"KarakterAygiti", {{"null", G::char_device}}},
-        RefusalRow{"Fifo", {{"boru", G::fifo}}},
+        RefusalRow{
+            "BagUzerindenSabitBag",
+            {{"nokta", G::symlink, "."}, {"ic", G::symlink, "nokta/.."}, {"kopya", G::hardlink, "ic/gizli"}}},
+        RefusalRow{"KarakterAygiti", {{"null", G::char_device}}}, RefusalRow{"Fifo", {{"boru", G::fifo}}},
         RefusalRow{"IkiKez", {{"dosya", G::file, "bir"}, {"./dosya", G::file, "iki"}}}),
     [](const auto& row) { return std::string(row.param.name); });
 

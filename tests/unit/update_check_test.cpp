@@ -5,27 +5,27 @@
 #include <latch>
 #include <mutex>
 #include <optional>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "update/update_check.hpp"
 #include "update/scheduler.hpp"
+#include "update/update_check.hpp"
 
 namespace {
 
 using morvellan::CheckInfo;
 using morvellan::Dialogs;
-using morvellan::UpdateSource;
 using morvellan::UpdateInstaller;
+using morvellan::UpdateSource;
 using morvellan::platform::DialogButtons;
-using morvellan::platform::DialogRequest;
 using morvellan::platform::DialogKind;
-using morvellan::platform::Update;
+using morvellan::platform::DialogRequest;
 using morvellan::platform::error;
 using morvellan::platform::Result;
+using morvellan::platform::Update;
 
 // What the stand-ins answer and what they saw.
 struct Case {
@@ -96,10 +96,13 @@ class FakeDialogs : public Dialogs {
   Case& s_;
 };
 
-Update update_320() { return {"3.2.0", "notlar", "2025-01-01T00:00:00Z", "https://localhost/p.tar.gz", "imza"}; }
+Update update_320() {
+  return {"3.2.0", "notlar", "2025-01-01T00:00:00Z", "https://localhost/p.tar.gz", "imza"};
+}
 
 const std::string confirm_text_32 =
-    "Morvellan 3.2 yayında. Şimdi güncellensin mi?\n\nGüncelleme bir dakikadan kısa sürer; uygulama kendiliğinden "
+    "Morvellan 3.2 yayında. Şimdi güncellensin mi?\n\nGüncelleme bir dakikadan kısa sürer; uygulama "
+    "kendiliğinden "
     "yeniden açılır.";
 
 DialogRequest confirm_box_32() {
@@ -166,7 +169,7 @@ TEST_P(CheckFlow, FollowsTheTable) {
   std::atomic<bool> running = false;
 
   morvellan::update_check(installer, dialogs, CheckInfo{line.user_requested, "3.1", "www.ornek.com.tr"},
-                                 running);
+                          running);
 
   EXPECT_EQ(s.clients_requested, 1);
   expect_same_boxes(s.shown, line.shown);
@@ -212,21 +215,55 @@ auto box_fails = [](Case& s) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckFlow,
-    testing::Values(
-        Row{"IstemciYok_Kullanici", true, no_client, {check_error("güncelleme anahtarı kullanılamıyor")}, false, 0, 0, false},
-        Row{"IstemciYok_Zamanli", false, no_client, {}, false, 0, 0, false},
-        Row{"BildirimOkunamaz_Kullanici", true, unreadable_manifest, {check_error("güncelleme bildirimi geçerli JSON değil")}, false, 0, 0, false},
-        Row{"BildirimOkunamaz_Zamanli", false, unreadable_manifest, {}, false, 0, 0, false},
-        Row{"Guncel_Kullanici", true, up_to_date, {up_to_date_box()}, false, 0, 0, false},
-        Row{"Guncel_Zamanli", false, up_to_date, {}, false, 0, 0, false},
-        Row{"Reddedildi_Kullanici", true, declined, {}, true, 0, 0, false},
-        Row{"Reddedildi_Zamanli", false, declined, {}, true, 0, 0, false},
-        Row{"KutuAcilamadi_Kullanici", true, box_fails, {}, true, 0, 0, false},
-        Row{"KurulumHatasi_Kullanici", true, install_fails, {install_error("paket imzası doğrulanamadı")}, true, 1, 0, false},
-        Row{"KurulumHatasi_Zamanli", false, install_fails, {install_error("paket imzası doğrulanamadı")}, true, 1, 0, false},
-        Row{"Kuruldu_Kullanici", true, installs, {}, true, 1, 1, true},
-        Row{"Kuruldu_Zamanli", false, installs, {}, true, 1, 1, true},
-        Row{"YenidenBaslatilamadi_Zamanli", false, restart_fails, {install_error("yeni sürüm başlatılamadı")}, true, 1, 1, false}),
+    testing::Values(Row{"IstemciYok_Kullanici",
+                        true,
+                        no_client,
+                        {check_error("güncelleme anahtarı kullanılamıyor")},
+                        false,
+                        0,
+                        0,
+                        false},
+                    Row{"IstemciYok_Zamanli", false, no_client, {}, false, 0, 0, false},
+                    Row{"BildirimOkunamaz_Kullanici",
+                        true,
+                        unreadable_manifest,
+                        {check_error("güncelleme bildirimi geçerli JSON değil")},
+                        false,
+                        0,
+                        0,
+                        false},
+                    Row{"BildirimOkunamaz_Zamanli", false, unreadable_manifest, {}, false, 0, 0, false},
+                    Row{"Guncel_Kullanici", true, up_to_date, {up_to_date_box()}, false, 0, 0, false},
+                    Row{"Guncel_Zamanli", false, up_to_date, {}, false, 0, 0, false},
+                    Row{"Reddedildi_Kullanici", true, declined, {}, true, 0, 0, false},
+                    Row{"Reddedildi_Zamanli", false, declined, {}, true, 0, 0, false},
+                    Row{"KutuAcilamadi_Kullanici", true, box_fails, {}, true, 0, 0, false},
+                    Row{"KurulumHatasi_Kullanici",
+                        true,
+                        install_fails,
+                        {install_error("paket imzası doğrulanamadı")},
+                        true,
+                        1,
+                        0,
+                        false},
+                    Row{"KurulumHatasi_Zamanli",
+                        false,
+                        install_fails,
+                        {install_error("paket imzası doğrulanamadı")},
+                        true,
+                        1,
+                        0,
+                        false},
+                    Row{"Kuruldu_Kullanici", true, installs, {}, true, 1, 1, true},
+                    Row{"Kuruldu_Zamanli", false, installs, {}, true, 1, 1, true},
+                    Row{"YenidenBaslatilamadi_Zamanli",
+                        false,
+                        restart_fails,
+                        {install_error("yeni sürüm başlatılamadı")},
+                        true,
+                        1,
+                        1,
+                        false}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(CheckFlag, ACheckWhileOneRunsEndsAtOnce) {
@@ -363,11 +400,11 @@ TEST(ScheduledCheck, EightSecondsThenSixHoursAfterTheEndOfEachCheck) {
         fake_clock.now += durations[check_result++];
       });
 
-  EXPECT_EQ(fake_clock.events, (std::vector<std::string>{"uyku", "denetim", "uyku", "denetim", "uyku", "denetim", "uyku",
-                                                     "denetim", "uyku"}));
+  EXPECT_EQ(fake_clock.events, (std::vector<std::string>{"uyku", "denetim", "uyku", "denetim", "uyku",
+                                                         "denetim", "uyku", "denetim", "uyku"}));
   EXPECT_EQ(sleeps, (std::vector<seconds>{seconds(8), hours(6), hours(6), hours(6), hours(6)}));
   EXPECT_EQ(starts, (std::vector<seconds>{seconds(8), seconds(8) + hours(6), seconds(8) + hours(13),
-                                                seconds(8) + hours(19) + minutes(5)}));
+                                          seconds(8) + hours(19) + minutes(5)}));
 }
 
 TEST(ScheduledCheck, NoCheckBeforeTheFirstWait) {

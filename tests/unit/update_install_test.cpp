@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
 #include <sstream>
-#include <ostream>
 #include <string>
 #include <thread>
 
@@ -20,14 +20,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using morvellan::platform::old_install_path;
-using morvellan::platform::remove_old_install;
+using morvellan::platform::install_package;
 using morvellan::platform::install_place;
 using morvellan::platform::InstallPlace;
-using morvellan::platform::install_package;
-using morvellan::test::make_archive;
+using morvellan::platform::old_install_path;
+using morvellan::platform::remove_old_install;
 using morvellan::test::bytes;
 using morvellan::test::Entry;
+using morvellan::test::make_archive;
 using G = morvellan::test::EntryKind;
 
 std::string read_file(const fs::path& path) {
@@ -42,9 +42,12 @@ std::map<std::string, std::string> tree(const fs::path& root) {
   std::map<std::string, std::string> s;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
     auto name = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) s[name] = "-> " + fs::read_symlink(it->path()).string();
-    else if (it->is_directory()) s[name] = "/";
-    else s[name] = read_file(it->path());
+    if (it->is_symlink())
+      s[name] = "-> " + fs::read_symlink(it->path()).string();
+    else if (it->is_directory())
+      s[name] = "/";
+    else
+      s[name] = read_file(it->path());
   }
   return s;
 }
@@ -70,7 +73,7 @@ class Install : public testing::Test {
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     base_dir_ = tmpl;
     fs::permissions(base_dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+                                   fs::perms::others_read | fs::perms::others_exec);
     place_ = *install_place(base_dir_ / "morvellan" / "bin" / "morvellan");
     write_file(place_.executable, "#!/bin/sh\necho 3.1.0\n");
     fs::permissions(place_.executable, fs::perms::owner_exec, fs::perm_options::add);
@@ -148,22 +151,30 @@ std::vector<Entry> appended(std::vector<Entry> g, Entry extra) {
 INSTANTIATE_TEST_SUITE_P(
     Table, InstallRefusal,
     testing::Values(
-        InstallRefusalRow{"PaylasilanOnEk", [](const InstallPlace& y) { write_file(y.root / "include/baska.h", "x"); },
-                         version_tree("3.2.0"), "başka dosyalar"},
+        InstallRefusalRow{"PaylasilanOnEk",
+                          [](const InstallPlace& y) { write_file(y.root / "include/baska.h", "x"); },
+                          version_tree("3.2.0"), "başka dosyalar"},
         InstallRefusalRow{"BinKlasorundeBaskaProgram",
-                         [](const InstallPlace& y) { write_file(y.root / "bin/baska-arac", "x"); }, version_tree("3.2.0"),
-                         "başka dosyalar"},
-        InstallRefusalRow{"ProgramYok", nothing,
-                         {{"bin/", G::dir_path}, {"share/", G::dir_path}, {"share/x", G::file, "x"}}, "bin/morvellan"},
-        InstallRefusalRow{"ProgramCalistirilamaz", nothing,
-                         {{"bin/", G::dir_path}, {"bin/morvellan", G::file, "x", 0644}, {"share/", G::dir_path}},
-                         "bin/morvellan"},
-        InstallRefusalRow{"ProgramBag", nothing,
-                         {{"bin/", G::dir_path}, {"bin/gercek", G::file, "x", 0755},
-                          {"bin/morvellan", G::symlink, "gercek"}, {"share/", G::dir_path}},
-                         "bin/morvellan"},
+                          [](const InstallPlace& y) { write_file(y.root / "bin/baska-arac", "x"); },
+                          version_tree("3.2.0"), "başka dosyalar"},
+        InstallRefusalRow{"ProgramYok",
+                          nothing,
+                          {{"bin/", G::dir_path}, {"share/", G::dir_path}, {"share/x", G::file, "x"}},
+                          "bin/morvellan"},
+        InstallRefusalRow{
+            "ProgramCalistirilamaz",
+            nothing,
+            {{"bin/", G::dir_path}, {"bin/morvellan", G::file, "x", 0644}, {"share/", G::dir_path}},
+            "bin/morvellan"},
+        InstallRefusalRow{"ProgramBag",
+                          nothing,
+                          {{"bin/", G::dir_path},
+                           {"bin/gercek", G::file, "x", 0755},
+                           {"bin/morvellan", G::symlink, "gercek"},
+                           {"share/", G::dir_path}},
+                          "bin/morvellan"},
         InstallRefusalRow{"KacanYol", nothing, appended(version_tree("3.2.0"), {"../disari", G::file, "x"}),
-                         "dışına"},
+                          "dışına"},
         InstallRefusalRow{"BosPaket", nothing, {}, "bin/morvellan"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -212,12 +223,13 @@ TEST_F(Install, AKillAtAnyMomentLeavesACompleteTree) {
   const auto a = make_archive(version_tree("A", padding));
   const auto b = make_archive(version_tree("B", padding));
   auto expected = [&](const std::string& version) {
-    return std::map<std::string, std::string>{{"bin", "/"},
-                                              {"bin/morvellan", "#!/bin/sh\necho " + version + "\n"},
-                                              {"share", "/"},
-                                              {"share/morvellan", "/"},
-                                              {"share/morvellan/surum", version + std::string(padding, '.')},
-                                              {"share/morvellan/ikinci", version + std::string(padding, '-')}};
+    return std::map<std::string, std::string>{
+        {"bin", "/"},
+        {"bin/morvellan", "#!/bin/sh\necho " + version + "\n"},
+        {"share", "/"},
+        {"share/morvellan", "/"},
+        {"share/morvellan/surum", version + std::string(padding, '.')},
+        {"share/morvellan/ikinci", version + std::string(padding, '-')}};
   };
   const std::map<std::string, std::map<std::string, std::string>> all_trees = {
       {"eski", old_tree_}, {"A", expected("A")}, {"B", expected("B")}};
@@ -262,13 +274,12 @@ TEST_P(InstallPlaceTable, PrefixComesFromBin) {
   EXPECT_EQ(y->executable, GetParam().executable);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, InstallPlaceTable,
-                         testing::Values(PlaceRow{"/opt/morvellan/bin/morvellan", "/opt/morvellan"},
-                                         PlaceRow{"/home/k/.local/opt/morvellan/bin/morvellan",
-                                                   "/home/k/.local/opt/morvellan"},
-                                         PlaceRow{"/bin/morvellan", nullptr},
-                                         PlaceRow{"/work/main/build/x/src/morvellan", nullptr},
-                                         PlaceRow{"bin/morvellan", nullptr},
-                                         PlaceRow{"/opt/morvellan/sbin/morvellan", nullptr}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, InstallPlaceTable,
+    testing::Values(PlaceRow{"/opt/morvellan/bin/morvellan", "/opt/morvellan"},
+                    PlaceRow{"/home/k/.local/opt/morvellan/bin/morvellan", "/home/k/.local/opt/morvellan"},
+                    PlaceRow{"/bin/morvellan", nullptr},
+                    PlaceRow{"/work/main/build/x/src/morvellan", nullptr}, PlaceRow{"bin/morvellan", nullptr},
+                    PlaceRow{"/opt/morvellan/sbin/morvellan", nullptr}));
 
 }  // namespace

@@ -3,13 +3,13 @@
 #include <ostream>
 #include <string>
 
-#include "platform/update/installer.hpp"
 #include "config_record.hpp"
+#include "platform/update/installer.hpp"
 
 namespace {
 
-using morvellan::platform::UpdateSettings;
 using morvellan::platform::UpdateClient;
+using morvellan::platform::UpdateSettings;
 
 UpdateSettings settings() {
   UpdateSettings a;
@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsRow{"AnahtarBozuk", [](UpdateSettings& a) { a.public_key[60] = '*'; }, "anahtar"},
         SettingsRow{"SurumBozuk", [](UpdateSettings& a) { a.running_version = "3.1"; }, "sürüm"},
         SettingsRow{"HttpAdres", [](UpdateSettings& a) { a.url = "http://localhost:47444/guncelleme.json"; },
-                   "https"}),
+                    "https"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

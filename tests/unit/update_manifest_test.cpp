@@ -7,20 +7,21 @@
 
 namespace {
 
-using morvellan::platform::parse_manifest;
 using morvellan::platform::max_manifest_size;
-using morvellan::platform::platform_key;
+using morvellan::platform::parse_manifest;
 using morvellan::platform::parse_version;
+using morvellan::platform::platform_key;
 
 const std::string platform_name = std::string(platform_key());
 
 // A manifest with this build's entry; pieces replaced per case.
 std::string manifest(const std::string& version = "\"3.2.0\"", const std::string& entry = "",
                      const std::string& extra = "") {
-  std::string g = entry.empty() ? R"({"url": "https://localhost:8443/paket.tar.gz", "signature": "imza"})" : entry;
-  return R"({"version": )" + version + R"(, "notes": "Yenilikler", "pub_date": "2025-01-02T03:04:05Z", )" + extra +
-         R"("platforms": {"windows-x86_64": {"url": "https://x/y.exe", "signature": "s"}, ")" + platform_name +
-         R"(": )" + g + "}}";
+  std::string g =
+      entry.empty() ? R"({"url": "https://localhost:8443/paket.tar.gz", "signature": "imza"})" : entry;
+  return R"({"version": )" + version + R"(, "notes": "Yenilikler", "pub_date": "2025-01-02T03:04:05Z", )" +
+         extra + R"("platforms": {"windows-x86_64": {"url": "https://x/y.exe", "signature": "s"}, ")" +
+         platform_name + R"(": )" + g + "}}";
 }
 
 morvellan::platform::SemanticVersion running() { return *parse_version("3.1.0"); }
@@ -60,7 +61,8 @@ TEST_P(ManifestVersion, OnlyAGreaterVersionIsAnUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ManifestVersion,
-                         testing::Values(VersionRow{"Esit", "3.1.0", false}, VersionRow{"Dusuk", "3.0.9", false},
+                         testing::Values(VersionRow{"Esit", "3.1.0", false},
+                                         VersionRow{"Dusuk", "3.0.9", false},
                                          VersionRow{"CokDusuk", "2.99.99", false},
                                          VersionRow{"YalnizYapiBilgisi", "3.1.0+yapi.2", false},
                                          VersionRow{"OnSurumu", "3.1.0-rc.1", false},
@@ -96,20 +98,17 @@ std::string padded(std::size_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadManifest,
     testing::Values(
-        ErrorRow{"CokBuyuk", padded(max_manifest_size + 1)},
-        ErrorRow{"BozukJson", manifest().substr(0, 40)},
-        ErrorRow{"Bos", ""},
-        ErrorRow{"Dizi", "[1, 2]"},
-        ErrorRow{"Metin", "\"3.2.0\""},
-        ErrorRow{"SurumYok", R"({"platforms": {}})"},
-        ErrorRow{"SurumSayi", manifest("3.2")},
-        ErrorRow{"SurumNull", manifest("null")},
-        ErrorRow{"SurumOkunamaz", manifest("\"3.2\"")},
+        ErrorRow{"CokBuyuk", padded(max_manifest_size + 1)}, ErrorRow{"BozukJson", manifest().substr(0, 40)},
+        ErrorRow{"Bos", ""}, ErrorRow{"Dizi", "[1, 2]"}, ErrorRow{"Metin", "\"3.2.0\""},
+        ErrorRow{"SurumYok", R"({"platforms": {}})"}, ErrorRow{"SurumSayi", manifest("3.2")},
+        ErrorRow{"SurumNull", manifest("null")}, ErrorRow{"SurumOkunamaz", manifest("\"3.2\"")},
         ErrorRow{"NotlarSayi", R"({"version": "3.2.0", "notes": 5, "platforms": {}})"},
         ErrorRow{"TarihNesne", R"({"version": "3.2.0", "pub_date": {}, "platforms": {}})"},
         ErrorRow{"PlatformlarYok", R"({"version": "3.2.0"})"},
         ErrorRow{"PlatformlarDizi", R"({"version": "3.2.0", "platforms": []})"},
-        ErrorRow{"BuPlatformYok", R"({"version": "3.2.0", "platforms": {"windows-x86_64": {"url": "https://x", "signature": "s"}}})"},
+        ErrorRow{
+            "BuPlatformYok",
+            R"({"version": "3.2.0", "platforms": {"windows-x86_64": {"url": "https://x", "signature": "s"}}})"},
         ErrorRow{"GirisMetin", manifest("\"3.2.0\"", "\"https://x\"")},
         ErrorRow{"AdresYok", manifest("\"3.2.0\"", R"({"signature": "s"})")},
         ErrorRow{"ImzaYok", manifest("\"3.2.0\"", R"({"url": "https://x"})")},
@@ -128,8 +127,8 @@ TEST(UpdateManifest, ExactlyAtTheLimitIsRead) {
 
 TEST(UpdateManifest, NotesAndDateMayBeMissing) {
   auto r = parse_manifest(R"({"version": "3.2.0", "platforms": {")" + platform_name +
-                            R"(": {"url": "https://x/p", "signature": "s"}}})",
-                        platform_name, running());
+                              R"(": {"url": "https://x/p", "signature": "s"}}})",
+                          platform_name, running());
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_TRUE(r->has_value());
 }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-using morvellan::platform::Url;
 using morvellan::platform::parse_url;
+using morvellan::platform::Url;
 using nlohmann::json;
 
 namespace {
@@ -57,8 +57,8 @@ std::string case_name(std::size_t index, const std::string& input) {
 // as U+FFFD (a USVString); the JSON reader refuses them, so they become U+FFFD here first.
 std::string replace_lone_surrogates(const std::string& text) {
   auto is_surrogate = [&](std::size_t i, char lo, char hi) {
-    return i + 6 <= text.size() && text[i] == '\\' && text[i + 1] == 'u' &&
-           (text[i + 2] | 0x20) == 'd' && (text[i + 3] | 0x20) >= lo && (text[i + 3] | 0x20) <= hi;
+    return i + 6 <= text.size() && text[i] == '\\' && text[i + 1] == 'u' && (text[i + 2] | 0x20) == 'd' &&
+           (text[i + 3] | 0x20) >= lo && (text[i + 3] | 0x20) <= hi;
   };
   std::string output;
   output.reserve(text.size());
@@ -144,7 +144,8 @@ TEST_P(UrlTestData, ParsesAsTheStandardSays) {
   EXPECT_EQ(reparsed->href(), url->href());
 }
 
-INSTANTIATE_TEST_SUITE_P(UrlTestData, UrlTestData, testing::ValuesIn(read_rows("urltestdata.json")), param_name);
+INSTANTIATE_TEST_SUITE_P(UrlTestData, UrlTestData, testing::ValuesIn(read_rows("urltestdata.json")),
+                         param_name);
 
 // Code points that ICU's Unicode version does not know yet (assigned since Unicode 15.0 for ICU 72).
 bool has_code_point_unknown_to_icu(const std::string& text) {
@@ -190,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P(ToAscii, DomainName, testing::ValuesIn(read_rows("toasc
 // "https:///x" has the host "x", so it can't stand for an empty domain.
 std::vector<Case> idna_rows() {
   auto rows = read_rows("IdnaTestV2.json");
-  std::erase_if(rows, [](const Case& v) { return v.data().is_object() && v.data().value("input", "x").empty(); });
+  std::erase_if(rows,
+                [](const Case& v) { return v.data().is_object() && v.data().value("input", "x").empty(); });
   return rows;
 }
 
@@ -219,9 +221,15 @@ TEST_P(BadUtf8Input, IllFormedBytesBecomeReplacementCharacters) {
 INSTANTIATE_TEST_SUITE_P(
     Url, BadUtf8Input,
     testing::Values(
-        BadUtf8{"lone_continuation_in_path", "https://h/a\x80" "b", "https://h/a%EF%BF%BDb"},
+        BadUtf8{"lone_continuation_in_path",
+                "https://h/a\x80"
+                "b",
+                "https://h/a%EF%BF%BDb"},
         BadUtf8{"truncated_sequence_at_end", "https://h/?q=\xE2\x82", "https://h/?q=%EF%BF%BD"},
-        BadUtf8{"lead_then_ascii", "https://h/#\xC3" "a", "https://h/#%EF%BF%BDa"},
+        BadUtf8{"lead_then_ascii",
+                "https://h/#\xC3"
+                "a",
+                "https://h/#%EF%BF%BDa"},
         // E0 needs A0..BF next: E0 is one subpart, 80 another.
         BadUtf8{"overlong_is_two_subparts", "https://h/\xE0\x80", "https://h/%EF%BF%BD%EF%BF%BD"},
         BadUtf8{"surrogate_is_three_subparts", "sc:\xED\xA0\x80", "sc:%EF%BF%BD%EF%BF%BD%EF%BF%BD"},
@@ -229,7 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadUtf8{"in_userinfo", "https://\xFF@h/", "https://%EF%BF%BD@h/"},
         BadUtf8{"in_opaque_host", "sc://\xFF/", "sc://%EF%BF%BD/"},
         // U+FFFD is not allowed in a domain.
-        BadUtf8{"in_domain", "https://a\xFF" "b/", nullptr},
+        BadUtf8{"in_domain",
+                "https://a\xFF"
+                "b/",
+                nullptr},
         BadUtf8{"percent_encoded_in_domain", "https://a%FFb/", nullptr}),
     [](const testing::TestParamInfo<BadUtf8>& b) { return std::string(b.param.name); });
 
@@ -275,12 +286,9 @@ TEST(Url, DefaultPortIsDroppedAndOthersAreNormalised) {
     const char* host;
     std::optional<std::uint16_t> port;
   } rows[] = {
-      {"https://h:443/", "h", std::nullopt},
-      {"https://h:0443/", "h", std::nullopt},
-      {"http://h:0080/", "h", std::nullopt},
-      {"https://h:080/", "h:80", 80},
-      {"ws://h:443/", "h:443", 443},
-      {"sc://h:0/", "h:0", 0},
+      {"https://h:443/", "h", std::nullopt},  {"https://h:0443/", "h", std::nullopt},
+      {"http://h:0080/", "h", std::nullopt},  {"https://h:080/", "h:80", 80},
+      {"ws://h:443/", "h:443", 443},          {"sc://h:0/", "h:0", 0},
       {"https://h:65535/", "h:65535", 65535},
   };
   for (const auto& s : rows) {

@@ -1,5 +1,5 @@
-#include "temp_dir.hpp"
 #include "platform/shell/window_placement.hpp"
+#include "temp_dir.hpp"
 
 #include <glib.h>
 #include <gtest/gtest.h>
@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-using morvellan::platform::WindowState;
 using morvellan::platform::WindowPlacement;
+using morvellan::platform::WindowState;
 
 namespace {
 

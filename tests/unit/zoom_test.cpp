@@ -35,8 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
                     // Exact halves go away from zero (12.5 → 13), not to even.
                     Step{"HalfGoesUp", 1.25, 0.0, 1.3}, Step{"AnotherHalfGoesUp", 0.75, 0.0, 0.8},
                     // Rounding comes before the clamp: 0.45 + 0.0 rounds to 0.5, 2.04 to 2.0.
-                    Step{"RoundedIntoRangeBelow", 0.45, 0.0, 0.5}, Step{"RoundedIntoRangeAbove", 2.04, 0.0, 2.0},
-                    Step{"FarBelow", 0.1, -0.1, 0.5}, Step{"FarAbove", 5.0, 0.1, 2.0}),
+                    Step{"RoundedIntoRangeBelow", 0.45, 0.0, 0.5},
+                    Step{"RoundedIntoRangeAbove", 2.04, 0.0, 2.0}, Step{"FarBelow", 0.1, -0.1, 0.5},
+                    Step{"FarAbove", 5.0, 0.1, 2.0}),
     [](const testing::TestParamInfo<Step>& i) { return i.param.name; });
 
 // One event of a zoom script: +1 in, -1 out, 0 reset; and the window it goes to.
@@ -60,7 +61,7 @@ TEST_P(ZoomState, StoresAndAppliesEachStep) {
     std::vector<double> applied;
     auto apply = [&](double z) { applied.push_back(z); };
     double result = event.direction == 0 ? zoom.reset(event.label, apply)
-                                 : zoom.step(event.label, event.direction * 0.1, apply);
+                                         : zoom.step(event.label, event.direction * 0.1, apply);
     // What the web view gets is what is stored, once per event.
     ASSERT_EQ(applied, std::vector<double>{result});
     EXPECT_EQ(zoom.level(event.label), result);
@@ -73,7 +74,9 @@ TEST_P(ZoomState, StoresAndAppliesEachStep) {
   for (const auto& [label, scale] : GetParam().at_end) EXPECT_EQ(zoom.level(label), scale) << label;
 }
 
-std::vector<Event> times(const char* label, int direction, int n) { return std::vector<Event>(n, Event{label, direction}); }
+std::vector<Event> times(const char* label, int direction, int n) {
+  return std::vector<Event>(n, Event{label, direction});
+}
 
 std::vector<Event> concat(std::initializer_list<std::vector<Event>> parts) {
   std::vector<Event> all;
@@ -90,13 +93,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ResetAfterSixUp", concat({times("main", 1, 6), times("main", 0, 1)}), {{"main", 1.0}}},
         Case{"ResetOfAWindowWithoutEntry", times("p-3", 0, 1), {{"p-3", 1.0}}},
         Case{"UpFromTheBottom", concat({times("main", -1, 6), times("main", 1, 1)}), {{"main", 0.6}}},
-        Case{"DownAndUpComeBackExactly", concat({times("main", 1, 7), times("main", -1, 7)}), {{"main", 1.0}}},
+        Case{
+            "DownAndUpComeBackExactly", concat({times("main", 1, 7), times("main", -1, 7)}), {{"main", 1.0}}},
         Case{"OtherWindowsUntouched",
-                concat({times("p-1", 1, 3), times("main", -1, 2), times("p-1", 0, 1), times("p-2", 1, 1)}),
-                {{"main", 0.8}, {"p-1", 1.0}, {"p-2", 1.1}, {"p-9", 1.0}}},
+             concat({times("p-1", 1, 3), times("main", -1, 2), times("p-1", 0, 1), times("p-2", 1, 1)}),
+             {{"main", 0.8}, {"p-1", 1.0}, {"p-2", 1.1}, {"p-9", 1.0}}},
         Case{"LongWalkStaysOnTenths",
-                concat({times("main", 1, 4), times("main", -1, 9), times("main", 1, 17), times("main", -1, 3)}),
-                {{"main", 1.7}}}),
+             concat({times("main", 1, 4), times("main", -1, 9), times("main", 1, 17), times("main", -1, 3)}),
+             {{"main", 1.7}}}),
     [](const testing::TestParamInfo<Case>& i) { return i.param.name; });
 
 TEST(Yakinlik, NewWindowCountsAsOne) {

@@ -19,23 +19,27 @@ bool is_pattern_special_char(char c) {
 bool matches(const Grant& permission, const CallerOrigin& origin, std::optional<std::string_view> window,
              std::optional<std::string_view> view) {
   if (permission.remote) {
-    if (origin.kind != CallerOrigin::Kind::remote || !origin.url || !pattern_matches(*permission.remote, *origin.url))
+    if (origin.kind != CallerOrigin::Kind::remote || !origin.url ||
+        !pattern_matches(*permission.remote, *origin.url))
       return false;
   } else if (origin.kind != CallerOrigin::Kind::local) {
     return false;
   }
-  auto any_label_matches = [](const std::vector<std::string>& patterns, std::optional<std::string_view> label) {
-    return label && std::ranges::any_of(patterns, [&](const std::string& d) { return glob_matches(d, *label); });
+  auto any_label_matches = [](const std::vector<std::string>& patterns,
+                              std::optional<std::string_view> label) {
+    return label &&
+           std::ranges::any_of(patterns, [&](const std::string& d) { return glob_matches(d, *label); });
   };
   return any_label_matches(permission.windows, window) || any_label_matches(permission.views, view);
 }
 
 bool any_grant_matches(const std::map<std::string, std::vector<Grant>, std::less<>>& grants_by_command,
-                           std::string_view command, const CallerOrigin& origin,
-                           std::optional<std::string_view> window, std::optional<std::string_view> view) {
+                       std::string_view command, const CallerOrigin& origin,
+                       std::optional<std::string_view> window, std::optional<std::string_view> view) {
   auto it = grants_by_command.find(command);
   if (it == grants_by_command.end()) return false;
-  return std::ranges::any_of(it->second, [&](const Grant& permission) { return matches(permission, origin, window, view); });
+  return std::ranges::any_of(
+      it->second, [&](const Grant& permission) { return matches(permission, origin, window, view); });
 }
 
 }  // namespace
@@ -47,11 +51,14 @@ Result<RemotePattern> compile_remote_pattern(std::string_view pattern) {
   auto sep = pattern.find("://");
   if (sep == std::string_view::npos) return unsupported("\"://\" yok");
   std::string scheme(pattern.substr(0, sep));
-  if (scheme.empty() || !is_ascii_alpha(scheme.front()) ||
-      !std::ranges::all_of(scheme, [](char c) { return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.'; }))
+  if (scheme.empty() || !is_ascii_alpha(scheme.front()) || !std::ranges::all_of(scheme, [](char c) {
+        return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+      }))
     return unsupported("şema düz bir ad değil");
-  std::ranges::transform(scheme, scheme.begin(), [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
-  if (scheme != "https" && scheme != "http") return unsupported("yalnızca http ve https kökenleri denetlenebilir");
+  std::ranges::transform(scheme, scheme.begin(),
+                         [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+  if (scheme != "https" && scheme != "http")
+    return unsupported("yalnızca http ve https kökenleri denetlenebilir");
 
   auto remaining = pattern.substr(sep + 3);
   auto path_start = remaining.find('/');
@@ -63,7 +70,8 @@ Result<RemotePattern> compile_remote_pattern(std::string_view pattern) {
   auto port_sep = authority.rfind(':');
   auto host = authority.substr(0, port_sep);
   auto port = port_sep == std::string_view::npos ? std::string_view() : authority.substr(port_sep + 1);
-  if (host.empty() || std::ranges::any_of(host, is_pattern_special_char)) return unsupported("host düz bir ad değil");
+  if (host.empty() || std::ranges::any_of(host, is_pattern_special_char))
+    return unsupported("host düz bir ad değil");
   if (port_sep != std::string_view::npos && (port.empty() || !std::ranges::all_of(port, is_ascii_digit)))
     return unsupported("port düz bir sayı değil");
 
@@ -110,7 +118,7 @@ CallerOrigin parse_origin(std::string_view origin, std::string_view local_asset_
 }
 
 bool has_access(const AccessTable& table, std::string_view command, const CallerOrigin& origin,
-                   std::optional<std::string_view> window, std::optional<std::string_view> view) {
+                std::optional<std::string_view> window, std::optional<std::string_view> view) {
   if (any_grant_matches(table.denied, command, origin, window, view)) return false;
   return any_grant_matches(table.allowed, command, origin, window, view);
 }

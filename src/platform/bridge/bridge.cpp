@@ -7,9 +7,9 @@
 #include <memory>
 #include <optional>
 
-#include "platform/core/gobject.hpp"
-#include "platform/bridge/wire.hpp"
 #include "platform/bridge/page_scripts.hpp"
+#include "platform/bridge/wire.hpp"
+#include "platform/core/gobject.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/shell/app.hpp"
 
@@ -26,7 +26,7 @@ struct BridgeState {
 // Finishes a bridge request; UI thread only. `koken` is the calling frame's origin, which may
 // read the reply; without it nobody can.
 void finish(WebKitURISchemeRequest* request, guint state, const std::optional<std::string>& caller_origin,
-           const std::string& body) {
+            const std::string& body) {
   auto* bytes = g_bytes_new(body.data(), body.size());
   auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
@@ -35,7 +35,8 @@ void finish(WebKitURISchemeRequest* request, guint state, const std::optional<st
   webkit_uri_scheme_response_set_status(response.get(), state, nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), "application/json; charset=utf-8");
   auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (caller_origin) soup_message_headers_append(headers, "Access-Control-Allow-Origin", caller_origin->c_str());
+  if (caller_origin)
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", caller_origin->c_str());
   soup_message_headers_append(headers, "Cache-Control", "no-store");
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
   // A request whose document has gone is already stopped; finishing it then is a no-op for the
@@ -45,8 +46,11 @@ void finish(WebKitURISchemeRequest* request, guint state, const std::optional<st
 
 // The completion of one call: answers the request on the UI thread, whichever thread answers.
 Completion make_completion(GRef<WebKitURISchemeRequest> request, std::string caller_origin) {
-  return Completion([request = std::move(request), caller_origin = std::move(caller_origin)](Result<nlohmann::json> result) {
-    auto work = [request, caller_origin, body = reply_body(result)] { finish(request.get(), 200, caller_origin, body); };
+  return Completion([request = std::move(request),
+                     caller_origin = std::move(caller_origin)](Result<nlohmann::json> result) {
+    auto work = [request, caller_origin, body = reply_body(result)] {
+      finish(request.get(), 200, caller_origin, body);
+    };
     if (is_ui_thread())
       work();
     else
@@ -66,7 +70,9 @@ void handle_request(WebKitURISchemeRequest* request, BridgeState& bridge) {
     return;
   }
   std::string caller_origin = origin;
-  auto answer = [&](Result<nlohmann::json> result) { finish(request, 200, caller_origin, reply_body(result)); };
+  auto answer = [&](Result<nlohmann::json> result) {
+    finish(request, 200, caller_origin, reply_body(result));
+  };
 
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   auto call = parse_request(uri ? uri : "");
@@ -84,9 +90,9 @@ void handle_request(WebKitURISchemeRequest* request, BridgeState& bridge) {
   if (call->command == version_command) return answer(nlohmann::json(bridge.settings.version));
 
   auto completion = make_completion(GRef<WebKitURISchemeRequest>::share(request), caller_origin);
-  bool handled = bridge.settings.handler &&
-                 bridge.settings.handler(CommandCall{call->command, std::move(call->args),
-                                                     *bridge.app, window, completion});
+  bool handled =
+      bridge.settings.handler && bridge.settings.handler(CommandCall{call->command, std::move(call->args),
+                                                                     *bridge.app, window, completion});
   if (!handled) completion.fail(command_not_found_error(call->command));
 }
 
@@ -111,10 +117,10 @@ void add_scripts(WebKitWebView* view) {
   auto* content_manager = webkit_web_view_get_user_content_manager(view);
   std::string page(page_script), transport(transport_script), world(bridge_world);
   auto* user_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  auto* transport_user_script = webkit_user_script_new_for_world(transport.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world.c_str(),
-                                                    nullptr, nullptr);
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  auto* transport_user_script = webkit_user_script_new_for_world(
+      transport.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      world.c_str(), nullptr, nullptr);
   webkit_user_content_manager_add_script(content_manager, transport_user_script);
   webkit_user_content_manager_add_script(content_manager, user_script);
   webkit_user_script_unref(transport_user_script);

@@ -73,7 +73,8 @@ Result<BridgeRequest> parse_request(std::string_view uri) {
   if (!call.is_object()) return error("Invalid bridge call: not an object");
   auto command = call.find("komut");
   auto args = call.find("argumanlar");
-  if (command == call.end() || !command->is_string()) return error("Invalid bridge call: \"komut\" must be a string");
+  if (command == call.end() || !command->is_string())
+    return error("Invalid bridge call: \"komut\" must be a string");
   if (args == call.end() || !args->is_object())
     return error("Invalid bridge call: \"argumanlar\" must be an object");
   return BridgeRequest{command->get<std::string>(), std::move(*args)};

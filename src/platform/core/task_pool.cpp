@@ -5,8 +5,7 @@
 namespace morvellan::platform {
 
 ThreadPool::ThreadPool(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i)
-    workers_.emplace_back([this](std::stop_token stop) { loop(stop); });
+  for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this](std::stop_token stop) { loop(stop); });
 }
 
 ThreadPool::~ThreadPool() {
@@ -41,7 +40,6 @@ TaskPool& TaskPool::shared() {
   return *pool;
 }
 
-TaskPool::TaskPool()
-    : workers_(std::max(2u, std::thread::hardware_concurrency())), blocking_(4) {}
+TaskPool::TaskPool() : workers_(std::max(2u, std::thread::hardware_concurrency())), blocking_(4) {}
 
 }  // namespace morvellan::platform

@@ -14,12 +14,12 @@ namespace {
 enum Response { confirmed = 1, declined = 2 };
 
 GtkWidget* create_box(const DialogRequest& request) {
-  GtkMessageType kind = request.kind == DialogKind::error    ? GTK_MESSAGE_ERROR
-                       : request.kind == DialogKind::warning ? GTK_MESSAGE_WARNING
-                                                         : GTK_MESSAGE_INFO;
+  GtkMessageType kind = request.kind == DialogKind::error     ? GTK_MESSAGE_ERROR
+                        : request.kind == DialogKind::warning ? GTK_MESSAGE_WARNING
+                                                              : GTK_MESSAGE_INFO;
   GtkWidget* box = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), kind,
-                                           request.buttons ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s",
-                                           request.message.c_str());
+                                          request.buttons ? GTK_BUTTONS_NONE : GTK_BUTTONS_OK, "%s",
+                                          request.message.c_str());
   if (request.buttons) {
     gtk_dialog_add_button(GTK_DIALOG(box), request.buttons->confirm.c_str(), confirmed);
     gtk_dialog_add_button(GTK_DIALOG(box), request.buttons->decline.c_str(), declined);

@@ -24,16 +24,26 @@ struct PredefinedItemInfo {
 
 PredefinedItemInfo info(PredefinedItem item) {
   switch (item) {
-    case PredefinedItem::undo: return {"Undo", "win.geri-al", Shortcut{false, 'z'}, false};
-    case PredefinedItem::redo: return {"Redo", "win.yinele", Shortcut{true, 'z'}, false};
-    case PredefinedItem::cut: return {"Cu&t", "win.kes", Shortcut{false, 'x'}, false};
-    case PredefinedItem::copy: return {"&Copy", "win.kopyala", Shortcut{false, 'c'}, false};
-    case PredefinedItem::paste: return {"&Paste", "win.yapistir", Shortcut{false, 'v'}, false};
-    case PredefinedItem::select_all: return {"Select &All", "win.tumunu-sec", Shortcut{false, 'a'}, false};
-    case PredefinedItem::minimize: return {"&Minimize", "win.simge-durumuna-kucult", std::nullopt, false};
-    case PredefinedItem::maximize: return {"Ma&ximize", "win.ekrani-kapla", std::nullopt, false};
-    case PredefinedItem::close_window: return {"Close", "win.kapat", Shortcut{false, 'w'}, true};
-    case PredefinedItem::quit: return {"&Exit", "app.cikis", Shortcut{false, 'q'}, true};
+    case PredefinedItem::undo:
+      return {"Undo", "win.geri-al", Shortcut{false, 'z'}, false};
+    case PredefinedItem::redo:
+      return {"Redo", "win.yinele", Shortcut{true, 'z'}, false};
+    case PredefinedItem::cut:
+      return {"Cu&t", "win.kes", Shortcut{false, 'x'}, false};
+    case PredefinedItem::copy:
+      return {"&Copy", "win.kopyala", Shortcut{false, 'c'}, false};
+    case PredefinedItem::paste:
+      return {"&Paste", "win.yapistir", Shortcut{false, 'v'}, false};
+    case PredefinedItem::select_all:
+      return {"Select &All", "win.tumunu-sec", Shortcut{false, 'a'}, false};
+    case PredefinedItem::minimize:
+      return {"&Minimize", "win.simge-durumuna-kucult", std::nullopt, false};
+    case PredefinedItem::maximize:
+      return {"Ma&ximize", "win.ekrani-kapla", std::nullopt, false};
+    case PredefinedItem::close_window:
+      return {"Close", "win.kapat", Shortcut{false, 'w'}, true};
+    case PredefinedItem::quit:
+      return {"&Exit", "app.cikis", Shortcut{false, 'q'}, true};
   }
   return {"", "", std::nullopt, false};
 }
@@ -58,8 +68,8 @@ MnemonicLabel gtk_label(std::string_view label, bool marks_mnemonic) {
         continue;
       }
       e.text += '_';
-      if (!e.mnemonic) e.mnemonic = g_unichar_tolower(g_utf8_get_char_validated(label.data() + i + 1,
-                                                                                   label.size() - i - 1));
+      if (!e.mnemonic)
+        e.mnemonic = g_unichar_tolower(g_utf8_get_char_validated(label.data() + i + 1, label.size() - i - 1));
     } else {
       e.text += c;
     }
@@ -74,7 +84,7 @@ struct MenuBuilder {
   std::vector<std::pair<Shortcut, std::string>> shown;
 
   Result<> add_shortcut(const Shortcut& k, const std::string& owner, std::string_view action,
-                       std::optional<std::string> target, bool taken) {
+                        std::optional<std::string> target, bool taken) {
     for (auto& [previous, previous_owner] : shown) {
       if (!(previous == k)) continue;
       if (previous_owner == owner) return {};  // the same predefined item standing in two menus
@@ -110,7 +120,8 @@ struct MenuBuilder {
       item_mnemonic = label.mnemonic;
       menu_item = GRef<GMenuItem>::adopt(g_menu_item_new(label.text.c_str(), std::string(b.action).c_str()));
       if (b.shortcut) {
-        if (auto s = add_shortcut(*b.shortcut, std::string(b.action), b.action, std::nullopt, b.takes_key); !s)
+        if (auto s = add_shortcut(*b.shortcut, std::string(b.action), b.action, std::nullopt, b.takes_key);
+            !s)
           return s;
         accelerator = gtk_accelerator(*b.shortcut);
       }
@@ -157,9 +168,9 @@ void close(GSimpleAction*, GVariant*, gpointer window) { gtk_window_close(GTK_WI
 // Quitting closes every window as the user would, so each records its place on the way out;
 // the application ends with the last one.
 void quit(GSimpleAction*, GVariant*, gpointer app) {
-  GList* windows = g_list_copy_deep(gtk_application_get_windows(GTK_APPLICATION(app)),
-                                       [](gconstpointer p, gpointer) -> gpointer { return g_object_ref(G_OBJECT(p)); },
-                                       nullptr);
+  GList* windows = g_list_copy_deep(
+      gtk_application_get_windows(GTK_APPLICATION(app)),
+      [](gconstpointer p, gpointer) -> gpointer { return g_object_ref(G_OBJECT(p)); }, nullptr);
   for (GList* l = windows; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
   g_list_free_full(windows, g_object_unref);
 }
@@ -222,12 +233,11 @@ gboolean on_key_press(GtkWidget* window, GdkEventKey* event, gpointer data) {
 void prepare_window(GtkWindow* window, const std::shared_ptr<const ShortcutState>& state) {
   // Dialogs of the application get neither the window actions nor the shortcuts.
   if (!GTK_IS_APPLICATION_WINDOW(window)) return;
-  g_action_map_add_action_entries(G_ACTION_MAP(window), kWindowActions, G_N_ELEMENTS(kWindowActions),
-                                  window);
-  g_signal_connect_data(window, "key-press-event", G_CALLBACK(on_key_press),
-                        new std::shared_ptr<const ShortcutState>(state),
-                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<const ShortcutState>*>(data); },
-                        GConnectFlags{});
+  g_action_map_add_action_entries(G_ACTION_MAP(window), kWindowActions, G_N_ELEMENTS(kWindowActions), window);
+  g_signal_connect_data(
+      window, "key-press-event", G_CALLBACK(on_key_press), new std::shared_ptr<const ShortcutState>(state),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<const ShortcutState>*>(data); },
+      GConnectFlags{});
 }
 
 void on_window_added(GtkApplication*, GtkWindow* window, gpointer data) {
@@ -258,7 +268,8 @@ void drop_accelerators(GtkApplication* app, GMenuModel* model) {
 }
 
 GSimpleAction* menu_action(GtkApplication* app) {
-  if (auto* present = g_action_map_lookup_action(G_ACTION_MAP(app), kMenuAction)) return G_SIMPLE_ACTION(present);
+  if (auto* present = g_action_map_lookup_action(G_ACTION_MAP(app), kMenuAction))
+    return G_SIMPLE_ACTION(present);
   auto action = GRef<GSimpleAction>::adopt(g_simple_action_new(kMenuAction, G_VARIANT_TYPE_STRING));
   g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action.get()));
   return action.get();  // the application holds it now
@@ -302,7 +313,8 @@ Result<Menu> build_menu(const std::vector<Submenu>& spec) {
     if (g_menu_model_get_n_items(G_MENU_MODEL(section.get())) == 0)
       return error("\"" + submenu.label + "\" menüsünde boş bölüm");
     g_menu_append_section(menu.get(), nullptr, G_MENU_MODEL(section.get()));
-    g_menu_append_submenu(menubar.get(), gtk_label(submenu.label, false).text.c_str(), G_MENU_MODEL(menu.get()));
+    g_menu_append_submenu(menubar.get(), gtk_label(submenu.label, false).text.c_str(),
+                          G_MENU_MODEL(menu.get()));
   }
   k.menu.model = GRef<GMenuModel>::adopt(G_MENU_MODEL(menubar.release()));
   return std::move(k.menu);
@@ -327,11 +339,12 @@ Result<> set_app_menu(App app, const Menu& menu) {
   gtk_application_set_menubar(gtk, menu.model.get());
   drop_accelerators(gtk, menu.model.get());
 
-  for (GList* l = gtk_application_get_windows(gtk); l; l = l->next) prepare_window(GTK_WINDOW(l->data), const_state);
-  g_signal_connect_data(gtk, "window-added", G_CALLBACK(on_window_added),
-                        new std::shared_ptr<const ShortcutState>(const_state),
-                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<const ShortcutState>*>(data); },
-                        GConnectFlags{});
+  for (GList* l = gtk_application_get_windows(gtk); l; l = l->next)
+    prepare_window(GTK_WINDOW(l->data), const_state);
+  g_signal_connect_data(
+      gtk, "window-added", G_CALLBACK(on_window_added), new std::shared_ptr<const ShortcutState>(const_state),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<const ShortcutState>*>(data); },
+      GConnectFlags{});
   return {};
 }
 
@@ -339,9 +352,9 @@ void add_menu_event_handler(App app, std::function<void(App, std::string_view)> 
   GtkApplication* gtk = app.gtk();
   if (!gtk) return;
   auto* action = menu_action(gtk);
-  g_signal_connect_data(action, "activate", G_CALLBACK(on_menu_action),
-                        new MenuHandler{std::move(app), std::move(handler)},
-                        [](gpointer data, GClosure*) { delete static_cast<MenuHandler*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      action, "activate", G_CALLBACK(on_menu_action), new MenuHandler{std::move(app), std::move(handler)},
+      [](gpointer data, GClosure*) { delete static_cast<MenuHandler*>(data); }, GConnectFlags{});
 }
 
 }  // namespace morvellan::platform

@@ -32,12 +32,11 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 // What the keys type on the US layout, by evdev keycode (+8): the fallback of rule 3.
 constexpr std::array<std::pair<std::uint16_t, char>, 41> kUsLayoutKeys{{
-    {10, '1'}, {11, '2'}, {12, '3'}, {13, '4'}, {14, '5'}, {15, '6'}, {16, '7'}, {17, '8'},
-    {18, '9'}, {19, '0'}, {20, '-'}, {21, '='}, {24, 'q'}, {25, 'w'}, {26, 'e'}, {27, 'r'},
-    {28, 't'}, {29, 'y'}, {30, 'u'}, {31, 'i'}, {32, 'o'}, {33, 'p'}, {34, '['}, {35, ']'},
-    {38, 'a'}, {39, 's'}, {40, 'd'}, {41, 'f'}, {42, 'g'}, {43, 'h'}, {44, 'j'}, {45, 'k'},
-    {46, 'l'}, {52, 'z'}, {53, 'x'}, {54, 'c'}, {55, 'v'}, {56, 'b'}, {57, 'n'}, {58, 'm'},
-    {59, ','},
+    {10, '1'}, {11, '2'}, {12, '3'}, {13, '4'}, {14, '5'}, {15, '6'}, {16, '7'}, {17, '8'}, {18, '9'},
+    {19, '0'}, {20, '-'}, {21, '='}, {24, 'q'}, {25, 'w'}, {26, 'e'}, {27, 'r'}, {28, 't'}, {29, 'y'},
+    {30, 'u'}, {31, 'i'}, {32, 'o'}, {33, 'p'}, {34, '['}, {35, ']'}, {38, 'a'}, {39, 's'}, {40, 'd'},
+    {41, 'f'}, {42, 'g'}, {43, 'h'}, {44, 'j'}, {45, 'k'}, {46, 'l'}, {52, 'z'}, {53, 'x'}, {54, 'c'},
+    {55, 'v'}, {56, 'b'}, {57, 'n'}, {58, 'm'}, {59, ','},
 }};
 
 std::optional<char> us_layout_key(std::uint16_t keycode) {
@@ -88,12 +87,18 @@ std::string gtk_accelerator(const Shortcut& k) {
   std::string s = "<Primary>";
   if (k.shift) s += "<Shift>";
   switch (k.key) {
-    case '[': return s + "bracketleft";
-    case ']': return s + "bracketright";
-    case '=': return s + "equal";
-    case '-': return s + "minus";
-    case ',': return s + "comma";
-    default: return s + k.key;
+    case '[':
+      return s + "bracketleft";
+    case ']':
+      return s + "bracketright";
+    case '=':
+      return s + "equal";
+    case '-':
+      return s + "minus";
+    case ',':
+      return s + "comma";
+    default:
+      return s + k.key;
   }
 }
 

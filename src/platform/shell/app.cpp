@@ -7,8 +7,8 @@
 
 #include "platform/core/fatal.hpp"
 #include "platform/core/ui_thread.hpp"
-#include "shell/app_impl.hpp"
 #include "platform/web/web_extension.hpp"
+#include "shell/app_impl.hpp"
 
 namespace morvellan::platform {
 
@@ -60,16 +60,15 @@ namespace {
 GRef<WebKitWebContext> build_web_context(const ShellSettings& settings) {
   GCharPtr data(g_build_filename(g_get_user_data_dir(), settings.id.c_str(), nullptr));
   GCharPtr cache(g_build_filename(g_get_user_cache_dir(), settings.id.c_str(), nullptr));
-  auto data_manager = GRef<WebKitWebsiteDataManager>::adopt(
-      webkit_website_data_manager_new("base-data-directory", data.get(), "base-cache-directory",
-                                      cache.get(), nullptr));
+  auto data_manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
   // Cookies only persist when told where: users stay signed in to the panel across starts.
   GCharPtr cookies(g_build_filename(data.get(), "cerezler.sqlite", nullptr));
   webkit_cookie_manager_set_persistent_storage(
       webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookies.get(),
       WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  auto context = GRef<WebKitWebContext>::adopt(
-      webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  auto context =
+      GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
   // Only the page guard in the web processes tells a window's page from the frames in it.
   if (auto guard = connect_web_extensions(context.get()); !guard)
     fatal_exit("Morvellan başlatılamadı: " + guard.error().message);
@@ -147,8 +146,7 @@ Shell::Shell(ShellSettings settings) : impl_(std::make_shared<AppImpl>()) {
     });
 }
 
-void Shell::on_second_launch(
-    std::function<void(App, std::vector<std::string>, std::string)> f) {
+void Shell::on_second_launch(std::function<void(App, std::vector<std::string>, std::string)> f) {
   impl_->second_launch = std::move(f);
 }
 void Shell::add_state(std::type_index type, std::any state) { impl_->states[type] = std::move(state); }
@@ -188,8 +186,8 @@ Result<int> Shell::run() {
   // that. A running instance that can't be reached is not handed anything.
   if (!impl_->lock.acquire(impl_->settings.id)) return 0;
 
-  GCharPtr placement_path(g_build_filename(g_get_user_config_dir(), impl_->settings.id.c_str(),
-                                        "pencere-durumu.json", nullptr));
+  GCharPtr placement_path(
+      g_build_filename(g_get_user_config_dir(), impl_->settings.id.c_str(), "pencere-durumu.json", nullptr));
   impl_->placement = std::make_unique<WindowPlacement>(placement_path.get());
   impl_->placement->load();
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/core/gobject.hpp"
-#include "platform/shell/window_placement.hpp"
-#include "platform/shell/instance_lock.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/instance_lock.hpp"
+#include "platform/shell/window_placement.hpp"
 
 namespace morvellan::platform {
 

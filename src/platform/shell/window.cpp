@@ -3,11 +3,11 @@
 #include <gdk/gdkx.h>
 #include <libsoup/soup.h>
 
-#include "platform/web/navigation_check.hpp"
 #include "platform/bridge/bridge.hpp"
 #include "platform/core/ui_thread.hpp"
-#include "shell/app_impl.hpp"
 #include "platform/web/asset_scheme.hpp"
+#include "platform/web/navigation_check.hpp"
+#include "shell/app_impl.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -23,7 +23,7 @@ std::string url_to_load(const AppImpl& app, const std::string& url) {
 }
 
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType kind,
-                         gpointer data) {
+                          gpointer data) {
   auto* p = static_cast<WindowImpl*>(data);
   switch (kind) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
@@ -75,7 +75,8 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
   // A navigation we cancelled (or turned into a download) must not leave the stock error page.
-  if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+  if (g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return TRUE;
   return load_error_suppressed(static_cast<WindowImpl*>(data)->handlers, uri, error);
@@ -173,7 +174,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
 
   auto* content_manager = webkit_user_content_manager_new();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->context.get(),
-                                               "user-content-manager", content_manager, nullptr));
+                                            "user-content-manager", content_manager, nullptr));
   g_object_unref(content_manager);
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view));
   p->window = w;
@@ -186,9 +187,10 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   g_signal_connect(w, "window-state-event", G_CALLBACK(on_state_changed), p.get());
   g_signal_connect(w, "delete-event", G_CALLBACK(on_delete_event), p.get());
   // The inner record lives as long as the window: the destroy notify drops the last reference.
-  g_signal_connect_data(w, "destroy", G_CALLBACK(on_destroy), new std::shared_ptr<WindowImpl>(p),
-                        [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<WindowImpl>*>(data); },
-                        GConnectFlags{});
+  g_signal_connect_data(
+      w, "destroy", G_CALLBACK(on_destroy), new std::shared_ptr<WindowImpl>(p),
+      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<WindowImpl>*>(data); },
+      GConnectFlags{});
 
   app->windows[p->label] = p;
   auto saved = app->placement ? app->placement->find(p->label) : std::nullopt;
@@ -298,8 +300,8 @@ Result<> Window::set_badge(GdkPixbuf* badge) {
                          double(kSize) / gdk_pixbuf_get_height(largest), GDK_INTERP_BILINEAR, 255);
   g_list_free(default_icons);
   constexpr int kBadge = kSize / 2;
-  gdk_pixbuf_composite(badge, composite.get(), kSize - kBadge, kSize - kBadge, kBadge, kBadge,
-                       kSize - kBadge, kSize - kBadge, double(kBadge) / gdk_pixbuf_get_width(badge),
+  gdk_pixbuf_composite(badge, composite.get(), kSize - kBadge, kSize - kBadge, kBadge, kBadge, kSize - kBadge,
+                       kSize - kBadge, double(kBadge) / gdk_pixbuf_get_width(badge),
                        double(kBadge) / gdk_pixbuf_get_height(badge), GDK_INTERP_BILINEAR, 255);
   gtk_window_set_icon(impl_->window, composite.get());
   return {};

@@ -51,9 +51,8 @@ std::map<std::string, WindowState> WindowPlacement::parse(const std::string& tex
 std::string WindowPlacement::serialize(const std::map<std::string, WindowState>& states) {
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [label, d] : states) {
-    nlohmann::json input = {{"genislik", d.width},     {"yukseklik", d.height},
-                            {"buyutulmus", d.maximized}, {"gorunur", d.visible},
-                            {"cerceveli", d.decorated},   {"tam_ekran", d.fullscreen}};
+    nlohmann::json input = {{"genislik", d.width},  {"yukseklik", d.height},    {"buyutulmus", d.maximized},
+                            {"gorunur", d.visible}, {"cerceveli", d.decorated}, {"tam_ekran", d.fullscreen}};
     if (d.position) {
       input["x"] = d.position->first;
       input["y"] = d.position->second;

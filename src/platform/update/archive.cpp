@@ -71,7 +71,8 @@ Result<> check_links(const fs::path& root) {
   std::error_code error_code;
   auto real_root = fs::canonical(root, error_code);
   if (error_code) return error("açılan paket klasörü okunamadı: " + error_code.message());
-  for (fs::recursive_directory_iterator it(root, error_code), end; !error_code && it != end; it.increment(error_code)) {
+  for (fs::recursive_directory_iterator it(root, error_code), end; !error_code && it != end;
+       it.increment(error_code)) {
     if (!it->is_symlink(error_code)) continue;
     auto real = fs::weakly_canonical(it->path(), error_code);
     if (error_code || !is_under(real, real_root))
@@ -97,7 +98,8 @@ Result<> unpack_archive(std::span<const std::uint8_t> data, const fs::path& targ
   // checked here and then made absolute under the target, so libarchive's own absolute-path
   // refusal can't be used.
   archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_NO_OVERWRITE);
+                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                                                   ARCHIVE_EXTRACT_NO_OVERWRITE);
   if (archive_read_open_memory(reader.get(), data.data(), data.size()) != ARCHIVE_OK)
     return error(std::string("paket açılamadı: ") + archive_error_string(reader.get()));
 
@@ -149,7 +151,8 @@ Result<> unpack_archive(std::span<const std::uint8_t> data, const fs::path& targ
       for (;;) {
         r = archive_read_data_block(reader.get(), &block, &size, &offset);
         if (r == ARCHIVE_EOF) break;
-        if (r != ARCHIVE_OK) return error(std::string("paket okunamadı: ") + archive_error_string(reader.get()));
+        if (r != ARCHIVE_OK)
+          return error(std::string("paket okunamadı: ") + archive_error_string(reader.get()));
         if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
           return error("paket yazılamadı: " + relative + ": " + archive_error_string(writer.get()));
       }

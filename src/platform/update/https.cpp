@@ -38,9 +38,11 @@ Result<UrlParts> split_url(const std::string& url) {
     return error("adres okunamadı: " + url);
   char* scheme = nullptr;
   char* host = nullptr;
-  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK) return error("adres okunamadı: " + url);
+  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+    return error("adres okunamadı: " + url);
   CurlString scheme_(scheme);
-  if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK) return error("adreste sunucu yok: " + url);
+  if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+    return error("adreste sunucu yok: " + url);
   CurlString host_(host);
   return UrlParts{to_lower(scheme), to_lower(host)};
 }
@@ -133,16 +135,18 @@ Result<HttpsResponse> https_get(const HttpsRequest& request, const HttpsTrust& t
     }
 
     CURLcode code = curl_easy_perform(h);
-    if (receiver.exceeded || code == CURLE_FILESIZE_EXCEEDED) return error("sunucunun yanıtı izin verilenden büyük: " + url);
+    if (receiver.exceeded || code == CURLE_FILESIZE_EXCEEDED)
+      return error("sunucunun yanıtı izin verilenden büyük: " + url);
     if (code != CURLE_OK) {
       std::string reason = error_text[0] ? error_text : curl_easy_strerror(code);
-      if (code == CURLE_OPERATION_TIMEDOUT) return error("güncelleme sunucusu zamanında yanıt vermedi: " + reason);
+      if (code == CURLE_OPERATION_TIMEDOUT)
+        return error("güncelleme sunucusu zamanında yanıt vermedi: " + reason);
       return error("güncelleme sunucusuna bağlanılamadı: " + reason);
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
 
-    if (response.status == 301 || response.status == 302 || response.status == 303 || response.status == 307 ||
-        response.status == 308) {
+    if (response.status == 301 || response.status == 302 || response.status == 303 ||
+        response.status == 307 || response.status == 308) {
       char* location = nullptr;
       curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
       if (!location) return error("sunucu yönlendirdi ama yeni adres vermedi: " + url);

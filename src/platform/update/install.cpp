@@ -20,7 +20,9 @@ namespace fs = std::filesystem;
 
 std::string system_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
-std::string staging_prefix(const InstallPlace& location) { return "." + location.root.filename().string() + ".yeni-"; }
+std::string staging_prefix(const InstallPlace& location) {
+  return "." + location.root.filename().string() + ".yeni-";
+}
 
 // Removes the folder on every path out unless told to keep it.
 struct TempDir {
@@ -49,8 +51,9 @@ Result<> only_ours(const InstallPlace& location, const fs::path& fresh) {
     auto new_names = names(fresh / subdir);
     for (const auto& name : names(location.root / subdir))
       if (!new_names.contains(name))
-        return error("kurulum klasörü " + location.root.string() + " başka dosyalar da içeriyor (" + (subdir / name).string() +
-                    "); güncelleme yalnızca kendi klasörüne kurulmuş uygulamayı değiştirebilir");
+        return error("kurulum klasörü " + location.root.string() + " başka dosyalar da içeriyor (" +
+                     (subdir / name).string() +
+                     "); güncelleme yalnızca kendi klasörüne kurulmuş uygulamayı değiştirebilir");
   }
   return {};
 }
@@ -69,7 +72,8 @@ Result<InstallPlace> install_place(const fs::path& executable) {
   auto bin = executable.parent_path();
   auto root = bin.parent_path();
   if (!executable.is_absolute() || bin.filename() != "bin" || root.empty() || root == root.root_path())
-    return error("kurulum yeri bulunamadı: " + executable.string() + " bir kurulum klasörünün bin/ klasöründe değil");
+    return error("kurulum yeri bulunamadı: " + executable.string() +
+                 " bir kurulum klasörünün bin/ klasöründe değil");
   return InstallPlace{root, executable};
 }
 
@@ -91,7 +95,7 @@ Result<> install_package(std::span<const std::uint8_t> package, const InstallPla
     return error("kurulum klasörü bulunamadı: " + location.root.string());
   if (access(location.root.c_str(), W_OK) != 0 || access(parent.c_str(), W_OK | X_OK) != 0)
     return error("kurulum klasörüne yazma izni yok (" + location.root.string() +
-                "); uygulama bir sistem paketiyle kurulduysa paket yöneticisiyle güncelleyin");
+                 "); uygulama bir sistem paketiyle kurulduysa paket yöneticisiyle güncelleyin");
 
   // Unpacked beside the install, on the same file system, so that the swap is a rename.
   std::string tmpl = (parent / (staging_prefix(location) + "XXXXXX")).string();
@@ -116,7 +120,8 @@ Result<> install_package(std::span<const std::uint8_t> package, const InstallPla
   const auto old = old_install_path(location);
   std::error_code error_code;
   fs::remove_all(old, error_code);
-  if (error_code) return error("önceki sürümün kalıntısı silinemedi (" + old.string() + "): " + error_code.message());
+  if (error_code)
+    return error("önceki sürümün kalıntısı silinemedi (" + old.string() + "): " + error_code.message());
 
   if (renameat2(AT_FDCWD, staging.path.c_str(), AT_FDCWD, location.root.c_str(), RENAME_EXCHANGE) == 0) {
     // The old tree now lies under the unpacking name. It stays until the next start, under
@@ -144,7 +149,8 @@ void remove_old_install(const InstallPlace& location) {
   std::error_code ignored;
   fs::remove_all(old_install_path(location), ignored);
   const auto prefix = staging_prefix(location);
-  for (fs::directory_iterator it(location.root.parent_path(), ignored), end; !ignored && it != end; it.increment(ignored)) {
+  for (fs::directory_iterator it(location.root.parent_path(), ignored), end; !ignored && it != end;
+       it.increment(ignored)) {
     if (!it->path().filename().string().starts_with(prefix)) continue;
     std::error_code e;
     fs::remove_all(it->path(), e);

@@ -14,7 +14,8 @@ Result<UpdateClient> UpdateClient::create(UpdateSettings settings) {
 }
 
 Result<std::optional<Update>> UpdateClient::check() const {
-  auto response = https_get({settings_.url, max_manifest_size, settings_.manifest_timeout, {}}, settings_.trust);
+  auto response =
+      https_get({settings_.url, max_manifest_size, settings_.manifest_timeout, {}}, settings_.trust);
   if (!response) return std::unexpected(response.error());
   if (response->status == 204) return std::nullopt;
   if (response->status < 200 || response->status > 299)
@@ -22,22 +23,24 @@ Result<std::optional<Update>> UpdateClient::check() const {
   return parse_manifest(response->body, platform_key(), version_);
 }
 
-Result<std::filesystem::path> UpdateClient::download_and_install(const Update& update,
-                                                               std::function<void(std::size_t)> on_chunk,
-                                                               std::function<void()> download_finished) const {
+Result<std::filesystem::path> UpdateClient::download_and_install(
+    const Update& update, std::function<void(std::size_t)> on_chunk,
+    std::function<void()> download_finished) const {
   // A tree we can't replace is known before anything is downloaded.
-  auto location = settings_.install_place ? Result<InstallPlace>(*settings_.install_place) : find_install_place();
+  auto location =
+      settings_.install_place ? Result<InstallPlace>(*settings_.install_place) : find_install_place();
   if (!location) return std::unexpected(location.error());
 
   auto response = https_get({update.url, max_package_size, settings_.package_timeout, std::move(on_chunk)},
-                           settings_.trust);
+                            settings_.trust);
   if (!response) return std::unexpected(response.error());
   if (response->status < 200 || response->status > 299)
     return error("paket indirilemedi: sunucu HTTP " + std::to_string(response->status) + " ile yanıt verdi");
   if (download_finished) download_finished();
 
   // The bytes verified are the bytes unpacked: nothing is read again from anywhere.
-  std::span<const std::uint8_t> package(reinterpret_cast<const std::uint8_t*>(response->body.data()), response->body.size());
+  std::span<const std::uint8_t> package(reinterpret_cast<const std::uint8_t*>(response->body.data()),
+                                        response->body.size());
   if (auto r = verify_signature(key_, update.signature, package); !r) return std::unexpected(r.error());
   if (auto r = install_package(package, *location); !r) return std::unexpected(r.error());
   return location->executable;

@@ -35,7 +35,7 @@ std::string_view platform_key() {
 }
 
 Result<std::optional<Update>> parse_manifest(std::string_view text, std::string_view platform,
-                                              const SemanticVersion& running) {
+                                             const SemanticVersion& running) {
   if (text.size() > max_manifest_size) return error("güncelleme bildirimi çok büyük");
   Json root = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (root.is_discarded()) return error("güncelleme bildirimi geçerli JSON değil");
@@ -56,14 +56,16 @@ Result<std::optional<Update>> parse_manifest(std::string_view text, std::string_
   auto entry = platforms->find(std::string(platform));
   if (entry == platforms->end())
     return error("güncelleme bildiriminde bu platform (" + std::string(platform) + ") için paket yok");
-  if (!entry->is_object()) return error("güncelleme bildirimindeki " + std::string(platform) + " girdisi nesne değil");
+  if (!entry->is_object())
+    return error("güncelleme bildirimindeki " + std::string(platform) + " girdisi nesne değil");
   auto url = string_field(*entry, "url", true);
   if (!url) return std::unexpected(url.error());
   auto signature = string_field(*entry, "signature", true);
   if (!signature) return std::unexpected(signature.error());
 
   if (compare_versions(*offered, running) <= 0) return std::nullopt;
-  return Update{std::move(*version), std::move(*notes), std::move(*date), std::move(*url), std::move(*signature)};
+  return Update{std::move(*version), std::move(*notes), std::move(*date), std::move(*url),
+                std::move(*signature)};
 }
 
 }  // namespace morvellan::platform

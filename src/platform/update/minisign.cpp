@@ -18,8 +18,8 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
   std::vector<std::uint8_t> output(text.size() / 4 * 3 + 3);
   std::size_t length = 0;
   const char* end = nullptr;
-  if (sodium_base642bin(output.data(), output.size(), text.data(), text.size(), nullptr, &length,
-                        &end, sodium_base64_VARIANT_ORIGINAL) != 0)
+  if (sodium_base642bin(output.data(), output.size(), text.data(), text.size(), nullptr, &length, &end,
+                        sodium_base64_VARIANT_ORIGINAL) != 0)
     return std::nullopt;
   // libsodium stops quietly at the first character it can't read.
   if (end != text.data() + text.size()) return std::nullopt;
@@ -78,7 +78,8 @@ Result<PublicKey> parse_public_key(std::string_view base64_file) {
   return parse_public_key_file(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
 }
 
-Result<> verify_signature(const PublicKey& key, std::string_view signature, std::span<const std::uint8_t> data) {
+Result<> verify_signature(const PublicKey& key, std::string_view signature,
+                          std::span<const std::uint8_t> data) {
   if (!sodium_ready()) return error("imza doğrulaması başlatılamadı");
 
   // The manifest may carry the signature file as it is or base64-encoded.
@@ -98,14 +99,15 @@ Result<> verify_signature(const PublicKey& key, std::string_view signature, std:
   auto raw = base64_decode(s[1]);
   if (!raw || raw->size() != 2 + 8 + 64) return error("paket imzasının imza satırı okunamadı");
   auto global_signature = base64_decode(s[3]);
-  if (!global_signature || global_signature->size() != 64) return error("paket imzasının son satırı okunamadı");
+  if (!global_signature || global_signature->size() != 64)
+    return error("paket imzasının son satırı okunamadı");
 
   // Only prehashed signatures: the algorithm bytes are not signed, so a verifier that also
   // takes the legacy form accepts the BLAKE2b hash of any signed file as a "package".
   if ((*raw)[0] != 'E' || (*raw)[1] != 'D') return error("paket imzası desteklenmeyen (eski) biçimde");
   if (std::memcmp(raw->data() + 2, key.id.data(), 8) != 0)
     return error("paket başka bir anahtarla imzalanmış (" + key_id_text(raw->data() + 2) + ", beklenen " +
-                key_id_text(key.id.data()) + ")");
+                 key_id_text(key.id.data()) + ")");
   const std::uint8_t* signature_bytes = raw->data() + 10;
 
   std::uint8_t digest[crypto_generichash_BYTES_MAX];

@@ -16,12 +16,12 @@ namespace {
 
 void bus_name_call(GDBusConnection* connection, const char* method, const std::string& name) {
   GVariant* parameters = std::string_view(method) == "RequestName"
-                               ? g_variant_new("(su)", name.c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */)
-                               : g_variant_new("(s)", name.c_str());
+                             ? g_variant_new("(su)", name.c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */)
+                             : g_variant_new("(s)", name.c_str());
   GError* error_ = nullptr;
-  GVariant* response = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", method, parameters, nullptr,
-                                                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error_);
+  GVariant* response = g_dbus_connection_call_sync(
+      connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, parameters,
+      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error_);
   if (response) g_variant_unref(response);
   GErrorPtr error_guard(error_);
 }
@@ -34,7 +34,8 @@ Result<> restart(const App& app, const std::filesystem::path& executable) {
   run_on_ui([&] { app.save_placement(); });
   // The new process must find the name free, or it would take itself for a second launch and
   // hand over to a process that is gone. The bus answers only once the name is released.
-  GDBusConnection* connection = app.gtk() ? g_application_get_dbus_connection(G_APPLICATION(app.gtk())) : nullptr;
+  GDBusConnection* connection =
+      app.gtk() ? g_application_get_dbus_connection(G_APPLICATION(app.gtk())) : nullptr;
   const std::string& name = app.settings().id;
   if (connection) bus_name_call(connection, "ReleaseName", name);
 

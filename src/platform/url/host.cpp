@@ -17,8 +17,23 @@ namespace {
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
-    case 0x00: case 0x09: case 0x0a: case 0x0d: case ' ': case '#': case '/': case ':': case '<':
-    case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case 0x09:
+    case 0x0a:
+    case 0x0d:
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -42,9 +57,9 @@ const UIDNA* uts46() {
   return idna;
 }
 
-constexpr std::uint32_t ignored_idna_errors =
-    UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG | UIDNA_ERROR_DOMAIN_NAME_TOO_LONG |
-    UIDNA_ERROR_LEADING_HYPHEN | UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
+constexpr std::uint32_t ignored_idna_errors = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
+                                              UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
+                                              UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
 
 struct IdnaDelta {
   char32_t code;
@@ -65,9 +80,10 @@ std::string_view apply_new_mappings(std::string_view input, std::string& storage
     const auto b = static_cast<unsigned char>(input[i]);
     const std::size_t n = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
     char32_t code = n == 1 ? b : b & (0x7f >> n);
-    for (std::size_t k = 1; k < n; ++k) code = (code << 6) | (static_cast<unsigned char>(input[i + k]) & 0x3f);
+    for (std::size_t k = 1; k < n; ++k)
+      code = (code << 6) | (static_cast<unsigned char>(input[i + k]) & 0x3f);
     const auto found = std::lower_bound(std::begin(idna_deltas), std::end(idna_deltas), code,
-                                          [](const IdnaDelta& f, char32_t k) { return f.code < k; });
+                                        [](const IdnaDelta& f, char32_t k) { return f.code < k; });
     if (found != std::end(idna_deltas) && found->code == code) {
       if (!changed) storage.assign(input.substr(0, i));
       changed = true;
@@ -93,7 +109,7 @@ std::optional<std::string> idna_convert(std::string_view input, Direction direct
     UIDNAInfo info = UIDNA_INFO_INITIALIZER;
     const auto convert = direction == Direction::ascii ? uidna_nameToASCII_UTF8 : uidna_nameToUnicodeUTF8;
     const int32_t length = convert(idna, input.data(), static_cast<int32_t>(input.size()), output.data(),
-                                  static_cast<int32_t>(output.size()), &info, &error);
+                                   static_cast<int32_t>(output.size()), &info, &error);
     if (error == U_BUFFER_OVERFLOW_ERROR) {
       output.assign(static_cast<std::size_t>(length), '\0');
       continue;
@@ -367,4 +383,4 @@ bool parse_host(std::string_view input, bool opaque, std::string& output) {
   return true;
 }
 
-}  // namespace morvellan::platform::adres_ic
+}  // namespace morvellan::platform::url_impl

@@ -14,4 +14,4 @@ bool parse_host(std::string_view input, bool opaque, std::string& output);
 // The Standard's "domain to ASCII" with beStrict false; nullopt on failure.
 std::optional<std::string> domain_to_ascii(std::string_view domain);
 
-}  // namespace morvellan::platform::adres_ic
+}  // namespace morvellan::platform::url_impl

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <string>
 
-#include "url/host.hpp"
 #include "platform/url/utf8.hpp"
+#include "url/host.hpp"
 #include "url/percent_encoding.hpp"
 
 namespace morvellan::platform {
@@ -50,18 +50,23 @@ int default_port(std::string_view scheme) {
 bool is_special_scheme(std::string_view scheme) { return scheme == "file" || default_port(scheme) != -1; }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 bool is_single_dot(std::string_view s) { return s == "." || equals_ignoring_case(s, "%2e"); }
 
 bool is_double_dot(std::string_view s) {
-  return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") || equals_ignoring_case(s, "%2e%2e");
+  return s == ".." || equals_ignoring_case(s, ".%2e") || equals_ignoring_case(s, "%2e.") ||
+         equals_ignoring_case(s, "%2e%2e");
 }
 
-bool is_windows_drive_letter(std::string_view s) { return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|'); }
-bool is_normalized_windows_drive_letter(std::string_view s) { return is_windows_drive_letter(s) && s[1] == ':'; }
+bool is_windows_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+bool is_normalized_windows_drive_letter(std::string_view s) {
+  return is_windows_drive_letter(s) && s[1] == ':';
+}
 
 bool starts_with_windows_drive_letter(std::string_view s) {
   return s.size() >= 2 && is_windows_drive_letter(s.substr(0, 2)) &&
@@ -346,7 +351,8 @@ class UrlParser {
             const std::string_view base_path = base_->pathname();
             const std::string_view first =
                 base_path.empty() ? std::string_view{} : base_path.substr(1, base_path.find('/', 1) - 1);
-            if (!starts_with_windows_drive_letter(input_.substr(static_cast<std::size_t>(p))) && is_normalized_windows_drive_letter(first)) {
+            if (!starts_with_windows_drive_letter(input_.substr(static_cast<std::size_t>(p))) &&
+                is_normalized_windows_drive_letter(first)) {
               start_path();
               out_.push_back('/');
               out_ += first;
@@ -615,8 +621,8 @@ class UrlParser {
   std::optional<Url> finish() {
     start_path();
     if (!has_host_) {
-      username_start_ = username_end_ = password_start_ = password_end_ = host_start_ = host_end_ = port_start_ =
-          port_end_ = scheme_end_ + 1;
+      username_start_ = username_end_ = password_start_ = password_end_ = host_start_ = host_end_ =
+          port_start_ = port_end_ = scheme_end_ + 1;
     }
     if (!has_host_ && !opaque_path_ && std::string_view(out_).substr(path_start_).starts_with("//")) {
       // Without it "/.//x" would serialise as "//x" and read back as a host.
@@ -689,7 +695,8 @@ std::string Url::origin() const {
 
 std::string_view Url::search() const {
   if (query_start_ == npos) return {};
-  const std::uint32_t end = fragment_start_ != npos ? fragment_start_ : static_cast<std::uint32_t>(href_.size());
+  const std::uint32_t end =
+      fragment_start_ != npos ? fragment_start_ : static_cast<std::uint32_t>(href_.size());
   return end - query_start_ <= 1 ? std::string_view{} : part(query_start_, end);
 }
 

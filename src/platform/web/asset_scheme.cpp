@@ -33,8 +33,8 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view mime_type,
              std::string body) {
   auto* copy = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(copy->data(), copy->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); }, copy);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      copy->data(), copy->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, copy);
   auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
   const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
   g_bytes_unref(bytes);
@@ -94,8 +94,8 @@ Result<std::string> brotli_decode(std::span<const std::uint8_t> data, std::size_
   for (;;) {
     std::size_t avail_out = tampon.size();
     std::uint8_t* next_out = tampon.data();
-    const auto result = BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out,
-                                                     &next_out, nullptr);
+    const auto result =
+        BrotliDecoderDecompressStream(decoder.get(), &avail_in, &next_in, &avail_out, &next_out, nullptr);
     const auto produced = static_cast<std::size_t>(next_out - tampon.data());
     if (produced > max_size - output.size()) return error("Brotli verisi izin verilenden büyük");
     output.append(reinterpret_cast<const char*>(tampon.data()), produced);
@@ -110,7 +110,7 @@ Result<std::string> brotli_decode(std::span<const std::uint8_t> data, std::size_
       case BROTLI_DECODER_RESULT_ERROR:
       default:
         return error(std::string("Brotli verisi bozuk: ") +
-                    BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get())));
+                     BrotliDecoderErrorString(BrotliDecoderGetErrorCode(decoder.get())));
     }
   }
 }
@@ -126,7 +126,8 @@ const Asset* find_asset(std::span<const Asset> table, std::string_view host, std
   const auto path_start = remaining.find_first_of("/?#");
   if (path_start == std::string_view::npos || remaining[path_start] != '/') return nullptr;
   if (remaining.substr(0, path_start) != host) return nullptr;  // also refuses "user@host" and "host:port"
-  const std::string_view path = remaining.substr(path_start, remaining.find_first_of("?#", path_start) - path_start);
+  const std::string_view path =
+      remaining.substr(path_start, remaining.find_first_of("?#", path_start) - path_start);
   auto it = std::ranges::find(table, path, &Asset::path);
   return it == table.end() ? nullptr : &*it;
 }
@@ -147,9 +148,9 @@ bool is_local_asset_url(std::string_view url) {
 
 void register_asset_scheme(WebKitWebContext* context, std::string host, std::span<const Asset> table) {
   const std::string name(asset_scheme);
-  webkit_web_context_register_uri_scheme(
-      context, name.c_str(), handle_request, new SchemeData{table, std::move(host)},
-      [](gpointer p) { delete static_cast<SchemeData*>(p); });
+  webkit_web_context_register_uri_scheme(context, name.c_str(), handle_request,
+                                         new SchemeData{table, std::move(host)},
+                                         [](gpointer p) { delete static_cast<SchemeData*>(p); });
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure: the start page is a secure context like the https panel. Local: remote pages can
   // neither read, frame nor open the embedded pages (a framed start page would be a local page

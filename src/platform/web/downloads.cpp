@@ -77,14 +77,16 @@ bool is_incomplete(WebKitDownload* download, const std::string& path) {
 
 void on_finished(WebKitDownload* download, gpointer data) {
   auto* record = static_cast<DownloadRecord*>(data);
-  bool succeeded = !record->failed && record->place && !is_incomplete(download, record->place->write_path()) &&
-                  record->place->complete().has_value();
+  bool succeeded = !record->failed && record->place &&
+                   !is_incomplete(download, record->place->write_path()) &&
+                   record->place->complete().has_value();
   std::optional<std::string> path;
   if (record->place) {
     if (succeeded) path = record->place->target();
     record->place->release();
   }
-  if (record->handlers.download_finished) record->handlers.download_finished(DownloadResult{record->url, path, succeeded});
+  if (record->handlers.download_finished)
+    record->handlers.download_finished(DownloadResult{record->url, path, succeeded});
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
@@ -105,8 +107,9 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 }  // namespace
 
 void connect_downloads(App app, WebKitWebContext* context) {
-  g_signal_connect_data(context, "download-started", G_CALLBACK(on_download_started), new App(std::move(app)),
-                        [](gpointer data, GClosure*) { delete static_cast<App*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      context, "download-started", G_CALLBACK(on_download_started), new App(std::move(app)),
+      [](gpointer data, GClosure*) { delete static_cast<App*>(data); }, GConnectFlags{});
 }
 
 }  // namespace morvellan::platform

@@ -35,13 +35,14 @@ void connect_navigation_check(WebKitWebView* view, const WindowHandlers* handler
 }
 
 NavigationDecision navigation_action_decision(WebKitWebView* view, const WindowHandlers& handlers,
-                                    const Url& target) {
+                                              const Url& target) {
   if (g_object_get_data(G_OBJECT(view), kGuardMark) || !handlers.navigation) return NavigationDecision::allow;
   return handlers.navigation(target);
 }
 
 bool main_frame_response_refused(const WindowHandlers& handlers, WebKitResponsePolicyDecision* decision) {
-  if (!handlers.navigation || !webkit_response_policy_decision_is_main_frame_main_resource(decision)) return false;
+  if (!handlers.navigation || !webkit_response_policy_decision_is_main_frame_main_resource(decision))
+    return false;
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
   auto url = parse_url(uri ? uri : "");
   return !url || handlers.navigation(*url) == NavigationDecision::cancel;

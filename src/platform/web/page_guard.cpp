@@ -19,13 +19,15 @@ void notify_view(WebKitWebPage* page, const char* name, GVariant* param) {
 }
 
 // Runs for every request of the page and its frames, before it is handed to the network.
-gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirect_response, gpointer) {
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirect_response,
+                         gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (!uri) return FALSE;
   auto* headers = webkit_uri_request_get_http_headers(request);
   const auto fetch_dest =
       optional_text(headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr);
-  const auto previous = optional_text(redirect_response ? webkit_uri_response_get_uri(redirect_response) : nullptr);
+  const auto previous =
+      optional_text(redirect_response ? webkit_uri_response_get_uri(redirect_response) : nullptr);
   if (!is_main_frame_document(fetch_dest, uri, previous, optional_text(webkit_web_page_get_uri(page))))
     return FALSE;
 

@@ -21,8 +21,7 @@ void on_initialize_web_extensions(WebKitWebContext* context, gpointer) {
   // Looked up for each new web process: after an update has moved the install, the running
   // executable's own tree is where /proc/self/exe points now. Without the folder no guard loads,
   // and the windows, hearing from none, check every navigation themselves.
-  if (auto dir = web_extension_dir())
-    webkit_web_context_set_web_extensions_directory(context, dir->c_str());
+  if (auto dir = web_extension_dir()) webkit_web_context_set_web_extensions_directory(context, dir->c_str());
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/url/url.hpp"
 #include "platform/core/error.hpp"
+#include "platform/url/url.hpp"
 
 namespace morvellan::platform {
 
@@ -57,7 +57,7 @@ CallerOrigin parse_origin(std::string_view origin, std::string_view local_asset_
 // The check of one call. `pencere` and `gorunum` are the labels of the calling window and web
 // view; nullopt when the calling web view is no window's.
 bool has_access(const AccessTable& table, std::string_view command, const CallerOrigin& origin,
-                   std::optional<std::string_view> window, std::optional<std::string_view> view);
+                std::optional<std::string_view> window, std::optional<std::string_view> view);
 
 // The error a refused call fails with.
 std::string access_error(std::string_view command);

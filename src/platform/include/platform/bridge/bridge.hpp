@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/bridge/call.hpp"
 #include "platform/bridge/access.hpp"
+#include "platform/bridge/call.hpp"
 
 namespace morvellan::platform {
 

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/error.hpp"
-#include "platform/shell/window.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/window.hpp"
 
 namespace morvellan::platform {
 

@@ -17,7 +17,9 @@ struct Error {
 template <class T = void>
 using Result = std::expected<T, Error>;
 
-inline std::unexpected<Error> error(std::string message) { return std::unexpected(Error{std::move(message)}); }
+inline std::unexpected<Error> error(std::string message) {
+  return std::unexpected(Error{std::move(message)});
+}
 
 // Takes ownership of a GError (may be null) and turns it into a Hata.
 Error from_gerror(GError* error);

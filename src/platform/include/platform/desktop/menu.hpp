@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "platform/core/gobject.hpp"
 #include "platform/core/error.hpp"
+#include "platform/core/gobject.hpp"
 #include "platform/desktop/shortcuts.hpp"
 #include "platform/shell/app.hpp"
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/core/gobject.hpp"
 #include "platform/core/error.hpp"
+#include "platform/core/gobject.hpp"
 
 typedef struct _GdkPixbuf GdkPixbuf;
 

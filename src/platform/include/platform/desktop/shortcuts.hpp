@@ -32,9 +32,9 @@ std::string gtk_accelerator(const Shortcut& shortcut);
 struct KeyInput {
   bool ctrl = false;
   bool shift = false;
-  bool altgr = false;  // the third-level chooser (AltGr)
-  bool other = false;  // Alt, Super, Hyper or Meta
-  std::uint32_t typed = 0;   // keyval the key typed with the modifiers held
+  bool altgr = false;         // the third-level chooser (AltGr)
+  bool other = false;         // Alt, Super, Hyper or Meta
+  std::uint32_t typed = 0;    // keyval the key typed with the modifiers held
   std::uint32_t base = 0;     // keyval of the same key without any modifier, in the active layout
   std::uint16_t keycode = 0;  // hardware keycode (evdev + 8, as X11 and Wayland report it)
 };

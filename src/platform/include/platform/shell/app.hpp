@@ -23,10 +23,10 @@ struct AppImpl;
 
 // What the shell is built from (the embedded configuration's part that the shell needs).
 struct ShellSettings {
-  std::string id;          // application identifier: keys the instance guard
+  std::string id;  // application identifier: keys the instance guard
   std::string product_name;
   std::string local_asset_host;
-  std::string test_certificate;           // PEM, may be empty
+  std::string test_certificate;            // PEM, may be empty
   std::vector<std::string> trusted_hosts;  // hosts the test certificate is trusted for
 };
 

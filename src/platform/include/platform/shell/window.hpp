@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/url/url.hpp"
 #include "platform/core/error.hpp"
+#include "platform/url/url.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;

@@ -13,14 +13,14 @@
 namespace morvellan::platform {
 
 struct HttpsTrust {
-  std::string test_certificate;         // PEM; empty in release builds
-  std::vector<std::string> hosts;     // the only hosts it is trusted for (lower case)
+  std::string test_certificate;    // PEM; empty in release builds
+  std::vector<std::string> hosts;  // the only hosts it is trusted for (lower case)
 };
 
 struct HttpsRequest {
   std::string url;
-  std::size_t limit = 0;                // largest body taken, in bytes
-  std::chrono::seconds timeout{60};        // deadline for the whole exchange, redirects included
+  std::size_t limit = 0;                      // largest body taken, in bytes
+  std::chrono::seconds timeout{60};           // deadline for the whole exchange, redirects included
   std::function<void(std::size_t)> on_chunk;  // optional, bytes of each chunk
 };
 

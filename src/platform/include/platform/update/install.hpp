@@ -11,7 +11,7 @@
 namespace morvellan::platform {
 
 struct InstallPlace {
-  std::filesystem::path root;              // <prefix>
+  std::filesystem::path root;        // <prefix>
   std::filesystem::path executable;  // <prefix>/bin/<name>
 };
 

@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/error.hpp"
 #include "platform/update/https.hpp"
 #include "platform/update/install.hpp"
+#include "platform/update/manifest.hpp"
 #include "platform/update/minisign.hpp"
 #include "platform/update/version.hpp"
-#include "platform/update/manifest.hpp"
-#include "platform/core/error.hpp"
 
 namespace morvellan::platform {
 
@@ -43,8 +43,8 @@ class UpdateClient {
   // Downloads the package, verifies exactly these bytes, then installs them. Returns the
   // executable to start in place of this process.
   Result<std::filesystem::path> download_and_install(const Update& update,
-                                            std::function<void(std::size_t)> on_chunk = {},
-                                            std::function<void()> download_finished = {}) const;
+                                                     std::function<void(std::size_t)> on_chunk = {},
+                                                     std::function<void()> download_finished = {}) const;
 
  private:
   UpdateClient(UpdateSettings settings, PublicKey key, SemanticVersion version)

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/update/version.hpp"
 #include "platform/core/error.hpp"
+#include "platform/update/version.hpp"
 
 namespace morvellan::platform {
 
@@ -16,8 +16,8 @@ struct Update {
   std::string version;  // as the manifest writes it
   std::string notes;
   std::string date;
-  std::string url;  // where the package lies
-  std::string signature;   // the package's minisign signature
+  std::string url;        // where the package lies
+  std::string signature;  // the package's minisign signature
 };
 
 inline constexpr std::size_t max_manifest_size = 64 * 1024;
@@ -28,6 +28,6 @@ std::string_view platform_key();
 // Reads the manifest. Nothing when it offers no version greater than `calisan`; an error when
 // it can't be read, is too large, or has no usable entry for `platform`.
 Result<std::optional<Update>> parse_manifest(std::string_view text, std::string_view platform,
-                                              const SemanticVersion& running);
+                                             const SemanticVersion& running);
 
 }  // namespace morvellan::platform

@@ -23,6 +23,7 @@ Result<PublicKey> parse_public_key_file(std::string_view file);
 // Verifies `veri` against a signature file (the four-line .minisig text, or base64 of it).
 // Only prehashed ("ED") signatures are taken, and the global signature over the signature and
 // the trusted comment must verify too. Any doubt is an error.
-Result<> verify_signature(const PublicKey& key, std::string_view signature, std::span<const std::uint8_t> data);
+Result<> verify_signature(const PublicKey& key, std::string_view signature,
+                          std::span<const std::uint8_t> data);
 
 }  // namespace morvellan::platform

@@ -13,7 +13,7 @@ namespace morvellan::platform {
 struct SemanticVersion {
   std::uint64_t major = 0, minor = 0, patch = 0;
   std::vector<std::string> prerelease;  // pre-release identifiers; empty for a release
-  std::string build;                   // build metadata: kept, never compared
+  std::string build;                    // build metadata: kept, never compared
 };
 
 // Strict MAJOR.MINOR.PATCH[-pre][+build]; nothing on any deviation.

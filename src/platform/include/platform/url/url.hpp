@@ -64,9 +64,9 @@ class Url {
   std::uint32_t password_start_ = 0, password_end_ = 0;
   std::uint32_t host_start_ = 0, host_end_ = 0;
   std::uint32_t port_start_ = 0, port_end_ = 0;
-  std::uint32_t path_start_ = 0;          // pathname, after a "/." that keeps "//" off a hostless path
-  std::uint32_t query_start_ = npos;      // the '?'
-  std::uint32_t fragment_start_ = npos;      // the '#'
+  std::uint32_t path_start_ = 0;         // pathname, after a "/." that keeps "//" off a hostless path
+  std::uint32_t query_start_ = npos;     // the '?'
+  std::uint32_t fragment_start_ = npos;  // the '#'
   std::int32_t port_ = -1;
   bool has_host_ = false;
   bool opaque_path_ = false;

@@ -72,4 +72,4 @@ inline std::string repair_utf8(std::string_view s) {
   return output;
 }
 
-}  // namespace morvellan::platform::adres_ic
+}  // namespace morvellan::platform::url_impl

@@ -32,7 +32,8 @@ inline constexpr std::size_t max_decoded_size = 16 * 1024 * 1024;
 
 // Decodes one complete Brotli stream (RFC 7932). Truncated, corrupt or trailing data is an error,
 // as is an output larger than `azami`.
-Result<std::string> brotli_decode(std::span<const std::uint8_t> data, std::size_t max_size = max_decoded_size);
+Result<std::string> brotli_decode(std::span<const std::uint8_t> data,
+                                  std::size_t max_size = max_decoded_size);
 
 // The asset a request for `adres` is answered with: only "morvellan://" + `host` + a path of the
 // table (no user, no port; the query is ignored). Null means not found.

@@ -3,8 +3,8 @@
 // stops the page's requests for refused addresses before they leave (page_guard.hpp).
 #pragma once
 
-#include "platform/url/url.hpp"
 #include "platform/shell/window.hpp"
+#include "platform/url/url.hpp"
 
 typedef struct _WebKitResponsePolicyDecision WebKitResponsePolicyDecision;
 
@@ -18,7 +18,7 @@ void connect_navigation_check(WebKitWebView* view, const WindowHandlers* handler
 // is cancelled here; without a guard every navigation goes through the filter, frames included,
 // so a refused address is never loaded even where a frame then can't show it.
 NavigationDecision navigation_action_decision(WebKitWebView* view, const WindowHandlers& handlers,
-                                    const Url& target);
+                                              const Url& target);
 
 // The response to a document request of the page itself, the last check before it is shown:
 // true when the filter refuses its address (the caller ignores the decision).
