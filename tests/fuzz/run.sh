@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the URL parser fuzzer and runs it for N seconds (default 60); exits non-zero when it
 # finds a crash, a sanitizer report or a broken invariant (the input is left in the build folder).
-#   tests/fuzz/run.sh [seconds]     build folder: $MORVELLAN_FUZZ_YAPI or build/fuzz
+#   tests/fuzz/run.sh [seconds]     build folder: $MORVELLAN_FUZZ_BUILD_DIR or build/fuzz
 # Seeds are the inputs and bases of the URL conformance data, written anew on each run; the
 # corpus the fuzzer grows stays in the build folder between runs.
 set -euo pipefail
@@ -9,7 +9,7 @@ set -euo pipefail
 scaled="${1:-60}"
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build_dir="${MORVELLAN_FUZZ_BUILD_DIR:-$root/build/fuzz}"
-data="${MORVELLAN_TESTDATA_DIR:-$root/../shared/testdata}/wpt-url"
+data="${MORVELLAN_TESTDATA_DIR:-$root/tests/data}/wpt-url"
 
 CC=clang-19 CXX=clang++-19 cmake -S "$root/tests/fuzz" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 ninja -C "$build_dir" url_fuzz >/dev/null
