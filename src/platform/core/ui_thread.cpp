@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <string>
 #include <thread>
+
+#include "platform/core/fatal.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -22,8 +25,16 @@ void mark_ui_thread() { ui_thread_id = std::this_thread::get_id(); }
 
 bool is_ui_thread() { return std::this_thread::get_id() == ui_thread_id; }
 
+namespace detail {
+void report_off_ui_thread(std::source_location where) {
+  fatal_exit(std::string("UI-thread call off the UI thread: ") + where.function_name() + " (" +
+             where.file_name() + ":" + std::to_string(where.line()) + ")");
+}
+}  // namespace detail
+
 void post_to_ui(std::function<void()> work) {
-  // The destroy notify frees a callable that never ran (loop gone, source removed).
+  // The destroy notify frees the callable once it ran, or when its source is removed unrun; the
+  // loop ending removes nothing.
   g_idle_add_full(G_PRIORITY_DEFAULT, run, new std::function<void()>(std::move(work)), free_callable);
 }
 

@@ -8,8 +8,8 @@
 
 namespace morvellan::platform {
 
-// Owns one reference to a GObject. `sahiplen` adopts a transferred (full) reference,
-// sinking a floating one once; `paylas` takes a new reference to a borrowed object.
+// Owns one reference to a GObject. `adopt` adopts a transferred (full) reference,
+// sinking a floating one once; `share` takes a new reference to a borrowed object.
 template <class T>
 class GRef {
  public:

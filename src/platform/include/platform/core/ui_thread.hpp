@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <future>
+#include <source_location>
 #include <type_traits>
 #include <utility>
 
@@ -13,12 +14,28 @@ namespace morvellan::platform {
 void mark_ui_thread();
 bool is_ui_thread();
 
-// Queues `is` to run on the UI thread. Never runs it inline. If the loop ends before it runs,
-// the callable is destroyed unrun.
+namespace detail {
+[[noreturn]] void report_off_ui_thread(std::source_location where);
+}
+
+// Debug builds end at once with a short report when a UI-thread entry point is called from
+// another thread; release builds (NDEBUG) check nothing.
+inline void assert_ui_thread(std::source_location where = std::source_location::current()) {
+#ifndef NDEBUG
+  if (!is_ui_thread()) detail::report_off_ui_thread(where);
+#else
+  (void)where;
+#endif
+}
+
+// Queues `work` to run on the UI thread. Never runs it inline. A callable still queued when the
+// loop ends is neither run nor destroyed: GLib leaves its source on the default main context,
+// which is never freed, so it would run only if that context were iterated again.
 void post_to_ui(std::function<void()> work);
 
-// Runs `is` on the UI thread and waits for its result. On the UI thread itself it runs inline.
-// Must never be called while the UI thread waits on the caller.
+// Runs `work` on the UI thread and waits for its result. On the UI thread itself it runs inline.
+// Must never be called while the UI thread waits on the caller. If the loop ends first, the
+// caller waits until the process exits (see post_to_ui).
 template <class F>
 auto run_on_ui(F&& work) -> std::invoke_result_t<F> {
   using R = std::invoke_result_t<F>;
