@@ -10,7 +10,7 @@ bus and a fresh HOME per run. bench/run.sh builds what this needs and calls it.
 Figures, measured the same way for every candidate:
   first paint   wall clock at exec -> the window first shows the page's background at three
                 points (the client: its start page; the others: the panel page), seen from
-                outside through X (morvellan_boya_izle)
+                outside through X (morvellan_paint_watch)
   panel painted wall clock at exec -> the panel root's own report (performance.timeOrigin +
                 performance.now() two animation frames after load), posted to the local server
   PSS, RSS      whole process tree (descendants, and orphans handed to us as their subreaper),
@@ -38,7 +38,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests"))
 
-from harness import net, processes, x11  # noqa: E402  (surecler makes us the subreaper)
+from harness import net, processes, x11  # noqa: E402  (processes makes us the subreaper)
 from harness.wait_until import wait_until  # noqa: E402
 
 PANEL_COLOR = "f4f7f7"        # body background of the panel pages
@@ -72,16 +72,16 @@ class Panel:
         self.port = record["port"]
         self.host = f"panel.localhost:{self.port}"
         self.control_socket = os.path.join(dir_path, "panel.sock")
-        ready = os.path.join(dir_path, "panel.hazir")
+        ready = os.path.join(dir_path, "panel.ready")
         argv = ["/usr/bin/python3", os.path.join(ROOT, "tests", "panel", "server.py"),
-                "--sertifika", record["sertifika"], "--anahtar", record["anahtar"],
-                "--port", str(self.port), "--denetim", self.control_socket, "--hazir", ready, "--sessiz"]
-        if record.get("guncelleme_portu"):
-            argv += ["--port", str(record["guncelleme_portu"])]
+                "--certificate", record["certificate"], "--key", record["key"],
+                "--port", str(self.port), "--control", self.control_socket, "--ready", ready, "--quiet"]
+        if record.get("update_port"):
+            argv += ["--port", str(record["update_port"])]
         self.process = manager.start("panel", argv, env)
-        wait_until(lambda: os.path.exists(ready) or not self.process.is_running(), 20, "panel sunucusu")
+        wait_until(lambda: os.path.exists(ready) or not self.process.is_running(), 20, "panel server")
         if not self.process.is_running():
-            raise RuntimeError("panel sunucusu başlamadı: " + self.process.stderr())
+            raise RuntimeError("the panel server did not start: " + self.process.stderr())
 
     def request(self, method, path, body=None):
         b = _UnixConnection(self.control_socket)
@@ -103,7 +103,7 @@ class Panel:
         self.request("POST", "/__sifirla")
         status, _ = self.request("POST", "/__yanit", {"yol": "/", "govde": html})
         if status != 200:
-            raise RuntimeError("kök sayfası yerleştirilemedi")
+            raise RuntimeError("could not plant the root page")
 
     def reports(self, after=0):
         """What the pages posted to /__sonuc, with the record's index."""
@@ -121,7 +121,7 @@ class Panel:
         return result
 
     def first_request(self, path, after):
-        """Wall-clock time (s) the server read the first request for `yol` after record `sonra`."""
+        """Wall-clock time (s) the server read the first request for `path` after record `after`."""
         _, body = self.request("GET", f"/__kayit?sonra={after}")
         return next((g["zaman"] for g in json.loads(body) if g["yol"] == path and g["yontem"] == "GET"), None)
 
@@ -213,7 +213,7 @@ def threads(pids):
                 with open(f"/proc/{p}/task/{t}/comm") as f:
                     name = f.read().strip()
                 if int(t) == p:
-                    name = "ana"  # the main (UI) thread
+                    name = "main"  # the main (UI) thread
                 result[int(t)] = (int(fields[0]), int(fields[2]), f"{process}/{name}")
             except (OSError, IndexError, ValueError):
                 continue
@@ -221,7 +221,7 @@ def threads(pids):
 
 
 def measure_idle(roots_fn, seconds):
-    """CPU time (ms) and wake-ups of the tree over `saniye` seconds of idle. Threads born in the
+    """CPU time (ms) and wake-ups of the tree over `seconds` seconds of idle. Threads born in the
     span count whole; threads that end in it are lost (rare at idle)."""
     before = threads(roots_fn())
     time.sleep(seconds)
@@ -261,7 +261,7 @@ class Measurer:
                      "--nofork", "--print-address=1"], env, stdout=subprocess.PIPE)
         address = dbus.popen.stdout.readline().decode().strip()
         if not address:
-            raise RuntimeError("D-Bus başlamadı: " + dbus.stderr())
+            raise RuntimeError("D-Bus did not start: " + dbus.stderr())
         env["DBUS_SESSION_BUS_ADDRESS"] = address
         self.env = env
         self.panel = Panel(self.infra, env, record, dir_path)
@@ -272,7 +272,7 @@ class Measurer:
         with open(os.path.join(HERE, "page", "measure.js"), encoding="utf-8") as f:
             self.measure_script = f.read()
         self.measured_root = inject_script(root_html, self.measure_script)
-        self.spki = _spki(record["sertifika"])
+        self.spki = _spki(record["certificate"])
 
     def close(self):
         self.infra.stop_all()
@@ -285,7 +285,7 @@ class Measurer:
         home = os.path.join(self.dir_path, f"{self.index:03d}-{name}")
         env = dict(self.env, HOME=home)
         for var, lower in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
-                              ("XDG_CACHE_HOME", ".cache"), ("XDG_RUNTIME_DIR", "calisma")):
+                              ("XDG_CACHE_HOME", ".cache"), ("XDG_RUNTIME_DIR", "runtime")):
             env[var] = os.path.join(home, lower)
             os.makedirs(env[var], mode=0o700, exist_ok=True)
         return home, env
@@ -293,15 +293,15 @@ class Measurer:
     def candidates(self):
         url = f"https://panel.localhost:{self.record['port']}/"
         all_candidates = {
-            "client": {"argv": [self.a.istemci], "renkler": [START_PAGE_COLOR, PANEL_COLOR]},
-            "floor": {"argv": [self.a.taban, "--sertifika", self.record["sertifika"],
-                               "--host", "panel.localhost", url], "renkler": [PANEL_COLOR]},
+            "client": {"argv": [self.a.client], "colors": [START_PAGE_COLOR, PANEL_COLOR]},
+            "floor": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
+                               "--host", "panel.localhost", url], "colors": [PANEL_COLOR]},
             # The same with compositing off, as the client runs where no GPU is reachable.
-            "floor-nogl": {"argv": [self.a.taban, "--sertifika", self.record["sertifika"],
-                                    "--host", "panel.localhost", "--hizlandirma", "asla", url],
-                           "renkler": [PANEL_COLOR]},
-            "chromium": {"argv": None, "renkler": [PANEL_COLOR]},
-            "cog": {"argv": [COG, "-P", "wl", "--ignore-tls-errors", url], "renkler": [PANEL_COLOR],
+            "floor-nogl": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
+                                    "--host", "panel.localhost", "--acceleration", "never", url],
+                           "colors": [PANEL_COLOR]},
+            "chromium": {"argv": None, "colors": [PANEL_COLOR]},
+            "cog": {"argv": [COG, "-P", "wl", "--ignore-tls-errors", url], "colors": [PANEL_COLOR],
                     "weston": True},
         }
         if not os.access(CHROMIUM, os.X_OK):
@@ -333,11 +333,11 @@ class Measurer:
             weston = self._start_weston(manager, env)
             env = dict(env, WAYLAND_DISPLAY="wayland-bench")
         watcher = manager.start(
-            "boya", [self.a.paint, "--x", str(SAMPLE_X), "--y", SAMPLE_YS, "--sure", "60",
-                     *sum((["--renk", r] for r in candidate["renkler"]), [])],
+            "paint-watch", [self.a.paint, "--x", str(SAMPLE_X), "--y", SAMPLE_YS, "--seconds", "60",
+                     *sum((["--color", r] for r in candidate["colors"]), [])],
             self.env, stdout=subprocess.PIPE)
-        if watcher.popen.stdout.readline().strip() != b"hazir":
-            raise RuntimeError("boya izleyici başlamadı: " + watcher.stderr())
+        if watcher.popen.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the paint watcher did not start: " + watcher.stderr())
         known = {s.pid for s in manager.processes} | self.infra_pids
         argv = (candidate["argv"] or self.chromium_argv(home)) + list(extra_argv)
         after = self.panel.log_length()
@@ -351,7 +351,7 @@ class Measurer:
                         and p != process.pid]
             return tree([process.pid, *orphans])
 
-        result = {"aday": name, "t0": t0}
+        result = {"candidate": name, "t0": t0}
         seen = {}
 
         def is_done():
@@ -359,48 +359,48 @@ class Measurer:
             # web process swapped out on the way to the panel) shows here and not at the end.
             for p in roots():
                 seen.setdefault(p, process_name(p))
-            return self._painted_report(after) or (not process.is_running() and "bitti")
+            return self._painted_report(after) or (not process.is_running() and "exited")
 
         try:
-            report = wait_until(is_done, 60, f"{name}: panel sayfasının raporu")
-            result["yuklerken_surecler"] = len(seen)
-            result["yuklerken_adlar"] = sorted(seen.values())
-            if report == "bitti":
-                raise RuntimeError(f"{name} erken çıktı ({process.exit_code}): {process.stderr()[-2000:]}")
-            result["panel_boyandi_ms"] = (report["zaman"] * 1e6 - t0) / 1e6
-            result["panel_gezinme_ms"] = (report["baslangic"] * 1e6 - t0) / 1e6
+            report = wait_until(is_done, 60, f"{name}: the panel page's report")
+            result["processes_while_loading"] = len(seen)
+            result["names_while_loading"] = sorted(seen.values())
+            if report == "exited":
+                raise RuntimeError(f"{name} exited early ({process.exit_code}): {process.stderr()[-2000:]}")
+            result["panel_painted_ms"] = (report["zaman"] * 1e6 - t0) / 1e6
+            result["panel_navigation_ms"] = (report["baslangic"] * 1e6 - t0) / 1e6
             if report.get("fcp"):
                 result["panel_fcp_ms"] = (report["fcp"] * 1e6 - t0) / 1e6
             request = self.panel.first_request("/", after)
             if request:
-                result["panel_istek_ms"] = (request * 1e9 - t0) / 1e6
+                result["panel_request_ms"] = (request * 1e9 - t0) / 1e6
             # The watcher reports each colour once; give it a moment for the last one.
             paints = {}
             last = time.monotonic() + 5
-            while len(paints) < len(candidate["renkler"]) and time.monotonic() < last:
+            while len(paints) < len(candidate["colors"]) and time.monotonic() < last:
                 line = watcher.popen.stdout.readline()
                 if not line:
                     break
                 i, timestamp = line.split()
-                paints[candidate["renkler"][int(i)]] = (int(timestamp) - t0) / 1e6
-            result["ilk_boya_ms"] = paints.get(candidate["renkler"][0])
-            result["panel_piksel_ms"] = paints.get(PANEL_COLOR)
+                paints[candidate["colors"][int(i)]] = (int(timestamp) - t0) / 1e6
+            result["first_paint_ms"] = paints.get(candidate["colors"][0])
+            result["panel_pixel_ms"] = paints.get(PANEL_COLOR)
             watcher.stop()
 
             time.sleep(3)
             pids = roots()
             result["pss"], result["rss"], result["uss"] = memory(pids)
-            result["surecler"] = len(pids)
-            result["surec_adlari"] = sorted(process_name(p) for p in pids)
+            result["processes"] = len(pids)
+            result["process_names"] = sorted(process_name(p) for p in pids)
             if idle_seconds > 0:
-                result["cpu_ms"], result["uyanma"], result["cpu_dagilimi"] = measure_idle(roots, idle_seconds)
-                result["bosta_s"] = idle_seconds
+                result["cpu_ms"], result["wakeups"], result["cpu_by_thread"] = measure_idle(roots, idle_seconds)
+                result["idle_s"] = idle_seconds
             return result, (process, roots)
         except BaseException:
             self.finish(manager, process, roots, weston)
             raise
         finally:
-            result["_yonetici"] = (manager, weston)
+            result["_manager"] = (manager, weston)
 
     def finish(self, manager, process, roots, weston):
         remaining = roots()
@@ -434,10 +434,10 @@ class Measurer:
                                        "--idle-time=0"], env)
         wait_until(lambda: os.path.exists(socket_path) or not w.is_running(), 20, "weston")
         if not w.is_running():
-            raise RuntimeError("weston başlamadı: " + w.stderr())
+            raise RuntimeError("weston did not start: " + w.stderr())
         # The output window must be mapped before the candidate's clock starts.
         wait_until(lambda: any(b.title and "Weston" in b.title for b in self.display.windows()), 20,
-              "weston penceresi")
+              "weston window")
         return w
 
     def _painted_report(self, after):
@@ -465,7 +465,7 @@ def summary(values):
     d = [v for v in values if v is not None]
     if not d:
         return None
-    return {"medyan": statistics.median(d), "en_az": min(d), "en_cok": max(d), "n": len(d)}
+    return {"median": statistics.median(d), "min": min(d), "max": max(d), "n": len(d)}
 
 
 def percentile(values, p):
@@ -482,27 +482,27 @@ def format_stat(o, scale=1.0, decimals=0):
     if not o:
         return "–"
     f = f"{{:.{decimals}f}}"
-    return f"{f.format(o['medyan'] / scale)} ({f.format(o['en_az'] / scale)}–{f.format(o['en_cok'] / scale)})"
+    return f"{f.format(o['median'] / scale)} ({f.format(o['min'] / scale)}–{f.format(o['max'] / scale)})"
 
 
 COLUMNS = [
     # key, title, scale, decimals
-    ("ilk_boya_ms", "first paint ms", 1, 0),
-    ("panel_boyandi_ms", "panel painted ms", 1, 0),
+    ("first_paint_ms", "first paint ms", 1, 0),
+    ("panel_painted_ms", "panel painted ms", 1, 0),
     ("pss", "PSS MB", 1 << 20, 0),
     ("rss", "RSS MB", 1 << 20, 0),
     ("uss", "USS MB", 1 << 20, 0),
     ("cpu_ms", "idle CPU ms", 1, 0),
-    ("uyanma", "idle wake-ups", 1, 0),
-    ("surecler", "processes", 1, 0),
-    ("yuklerken_surecler", "processes seen while loading", 1, 0),
+    ("wakeups", "idle wake-ups", 1, 0),
+    ("processes", "processes", 1, 0),
+    ("processes_while_loading", "processes seen while loading", 1, 0),
 ]
 
 
 def table(runs, names):
     lines = []
-    idle = next((r.get("bosta_s") for t in runs for r in t.values()
-                  if isinstance(r, dict) and r.get("bosta_s")), 0)
+    idle = next((r.get("idle_s") for t in runs for r in t.values()
+                  if isinstance(r, dict) and r.get("idle_s")), 0)
     headers = ["candidate"] + [s[1] for s in COLUMNS]
     lines.append("| " + " | ".join(headers) + " |")
     lines.append("|" + "---|" * len(headers))
@@ -511,26 +511,26 @@ def table(runs, names):
         for key, _, scale, decimals in COLUMNS:
             cells.append(format_stat(summary([t[name].get(key) for t in runs if name in t]), scale, decimals))
         lines.append("| " + " | ".join(cells) + " |")
-    ratios = ["ilk_boya_ms", "panel_boyandi_ms", "pss", "rss", "uss", "cpu_ms", "uyanma"]
-    for taban in [name for name in names if name.startswith("floor")]:
+    ratios = ["first_paint_ms", "panel_painted_ms", "pss", "rss", "uss", "cpu_ms", "wakeups"]
+    for floor in [name for name in names if name.startswith("floor")]:
         lines.append("")
-        lines.append(f"Ratio to {taban} in the same run, median (min–max):")
+        lines.append(f"Ratio to {floor} in the same run, median (min–max):")
         lines.append("")
         lines.append("| candidate | " + " | ".join(s[1] for s in COLUMNS if s[0] in ratios) + " |")
         lines.append("|---|" + "---|" * len(ratios))
         for name in names:
-            if name == taban:
+            if name == floor:
                 continue
             cells = [name]
             for key in ratios:
                 o = []
                 for t in runs:
-                    if name in t and taban in t and t[name].get(key) is not None and t[taban].get(key):
-                        o.append(t[name][key] / t[taban][key])
+                    if name in t and floor in t and t[name].get(key) is not None and t[floor].get(key):
+                        o.append(t[name][key] / t[floor][key])
                 cells.append(format_stat(summary(o), 1, 2))
             lines.append("| " + " | ".join(cells) + " |")
     lines.append("")
-    load = " → ".join(t["_yuk"] for t in (runs[0], runs[-1]) if "_yuk" in t) if runs else ""
+    load = " → ".join(t["_load"] for t in (runs[0], runs[-1]) if "_load" in t) if runs else ""
     lines.append(f"{len(runs)} interleaved runs; idle figures over {idle:g} s; load average "
                     f"of the machine (1 min) at the first and last run: {load}.")
     return "\n".join(lines)
@@ -543,33 +543,33 @@ def measure_bridge(measurer, repeats, smoke):
     """Bridge round trips measured by a panel page in the real client."""
     with open(os.path.join(HERE, "page", "bridge_measure.js"), encoding="utf-8") as f:
         script = f.read()
-    index = 1000 if not smoke else 50
+    sequential = 1000 if not smoke else 50
     concurrent = 200 if not smoke else 20
     html = ("<!doctype html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>Köprü ölçümü"
             "</title></head><body><h1>Köprü ölçümü</h1>"
-            f"<script>const SIRALI = {index}, AYNI_ANDA = {concurrent};</script></body></html>")
+            f"<script>const SEQUENTIAL = {sequential}, CONCURRENT = {concurrent};</script></body></html>")
     measurer.panel.set_root_page(inject_script(html, script))
-    results = {"sirali": [], "ayni_anda": [], "ayni_anda_toplam": [], "hatalar": [],
-                "ayni_anda_sayisi": concurrent}
+    results = {"sequential": [], "concurrent": [], "concurrent_total": [], "errors": [],
+               "concurrency": concurrent}
     try:
         for _ in range(repeats):
-            home, env = measurer.run_env("kopru")
+            home, env = measurer.run_env("bridge")
             manager = processes.ProcessManager(home)
             after = measurer.panel.log_length()
-            process = manager.start("client", [measurer.a.istemci], env)
+            process = manager.start("client", [measurer.a.client], env)
             try:
                 r = wait_until(lambda: next((x for x in measurer.panel.reports(after)
                                         if x.get("tur") == "olcum-kopru"), None)
-                          or (not process.is_running() and "bitti"), 120, "köprü ölçümünün raporu")
-                if r == "bitti":
-                    raise RuntimeError("istemci erken çıktı: " + process.stderr()[-2000:])
+                          or (not process.is_running() and "exited"), 120, "the bridge benchmark's report")
+                if r == "exited":
+                    raise RuntimeError("the client exited early: " + process.stderr()[-2000:])
                 if r.get("hata"):
-                    results["hatalar"].append(r["hata"])
+                    results["errors"].append(r["hata"])
                 else:
-                    results["sirali"] += r["sirali"]
-                    results["ayni_anda"] += r["ayni_anda"]
-                    results["ayni_anda_toplam"].append(r["ayni_anda_toplam"])
-                    results.setdefault("sirali_ortalama", []).append(r["sirali_toplam"] / len(r["sirali"]))
+                    results["sequential"] += r["sirali"]
+                    results["concurrent"] += r["ayni_anda"]
+                    results["concurrent_total"].append(r["ayni_anda_toplam"])
+                    results.setdefault("sequential_mean", []).append(r["sirali_toplam"] / len(r["sirali"]))
             finally:
                 measurer.finish(manager, process, lambda: tree([process.pid]), None)
     finally:
@@ -579,13 +579,13 @@ def measure_bridge(measurer, repeats, smoke):
 
 def measure_ctrl_n(measurer, window_count):
     """Ctrl+N in the main window -> the new window's panel page reports itself painted."""
-    candidate = {"argv": [measurer.a.istemci], "renkler": [START_PAGE_COLOR, PANEL_COLOR]}
+    candidate = {"argv": [measurer.a.client], "colors": [START_PAGE_COLOR, PANEL_COLOR]}
     result, (process, roots) = measurer.run("client-ctrl-n", candidate, 0)
-    manager, _ = result["_yonetici"]
+    manager, _ = result["_manager"]
     measurements = []
     try:
         main_window = wait_until(lambda: next((p for p in measurer.display.windows(process.pid) if p.role == "main"), None),
-                    20, "ana pencere")
+                    20, "main window")
         one_window_pss = memory(roots())[0]
         for _ in range(window_count):
             # Keys go where the input focus is (XTEST), as a keyboard's would.
@@ -595,15 +595,15 @@ def measure_ctrl_n(measurer, window_count):
             t0 = time.time_ns()
             measurer.display.run("xdotool", "key", "--clearmodifiers", "ctrl+n")
             r = wait_until(lambda: next((x for x in measurer.panel.reports(after) if x.get("olay") == "boyandi"),
-                                   None), 30, "yeni pencerenin raporu")
-            measurements.append({"boyandi_ms": (r["zaman"] * 1e6 - t0) / 1e6,
-                             "gezinme_ms": (r["baslangic"] * 1e6 - t0) / 1e6})
+                                   None), 30, "the new window's report")
+            measurements.append({"painted_ms": (r["zaman"] * 1e6 - t0) / 1e6,
+                             "navigation_ms": (r["baslangic"] * 1e6 - t0) / 1e6})
         time.sleep(2)
         final_pss = memory(roots())[0]
     finally:
         measurer.finish(manager, process, roots, None)
-    return {"olcumler": measurements,
-            "pencere_basina_pss": (final_pss - one_window_pss) / max(1, window_count)}
+    return {"measurements": measurements,
+            "pss_per_window": (final_pss - one_window_pss) / max(1, window_count)}
 
 
 def measure_micro(a, smoke):
@@ -612,7 +612,7 @@ def measure_micro(a, smoke):
         argv.append("--benchmark_min_time=0.01")
     r = subprocess.run(argv, capture_output=True, text=True, timeout=600)
     if r.returncode != 0:
-        raise RuntimeError("mikro ölçümler başarısız: " + r.stderr[-2000:])
+        raise RuntimeError("micro benchmarks failed: " + r.stderr[-2000:])
     return json.loads(r.stdout)
 
 
@@ -628,30 +628,30 @@ def read_record(path):
     certificate = os.path.join(dir_path, record["testCertificate"])
     return {
         "port": panel.port or 443,
-        "guncelleme_portu": update.port if update.hostname == "localhost" else None,
-        "sertifika": certificate,
-        "anahtar": os.path.splitext(certificate)[0] + ".key",
+        "update_port": update.port if update.hostname == "localhost" else None,
+        "certificate": certificate,
+        "key": os.path.splitext(certificate)[0] + ".key",
     }
 
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--istemci", required=True)
-    ap.add_argument("--taban", required=True)
-    ap.add_argument("--boya", dest="paint", required=True)
-    ap.add_argument("--mikro", dest="micro")
-    ap.add_argument("--kayit", dest="record", required=True, help="the configuration record the client was built with")
-    ap.add_argument("--cikti", dest="output", required=True, help="folder for results and logs")
-    ap.add_argument("--tur", dest="rounds", type=int, default=7, help="interleaved runs (plus one warm-up)")
-    ap.add_argument("--bosta", dest="idle", type=float, default=30, help="idle span in seconds")
+    ap.add_argument("--client", required=True)
+    ap.add_argument("--floor", required=True)
+    ap.add_argument("--paint-watch", dest="paint", required=True)
+    ap.add_argument("--micro")
+    ap.add_argument("--record", required=True, help="the configuration record the client was built with")
+    ap.add_argument("--output", required=True, help="folder for results and logs")
+    ap.add_argument("--rounds", type=int, default=7, help="interleaved runs (plus one warm-up)")
+    ap.add_argument("--idle", type=float, default=30, help="idle span in seconds")
     ap.add_argument("--smoke", action="store_true")
-    ap.add_argument("--adaylar", dest="candidates", help="comma-separated subset: client,floor,chromium,cog")
-    ap.add_argument("--taban-argumani", dest="floor_arg", action="append", default=[],
+    ap.add_argument("--candidates", help="comma-separated subset: client,floor,chromium,cog")
+    ap.add_argument("--floor-arg", action="append", default=[],
                     help="extra argument for the floor (to weigh one web-view setting)")
-    ap.add_argument("--cesit", dest="variant", action="append", default=[],
+    ap.add_argument("--variant", action="append", default=[],
                     help="NAME:ARG,ARG… a further floor candidate 'floor-NAME' with those arguments, "
-                         "e.g. asla:--hizlandirma,asla")
-    ap.add_argument("--istemci-cesidi", dest="client_variant", action="append", default=[],
+                         "e.g. nogl:--acceleration,never")
+    ap.add_argument("--client-variant", action="append", default=[],
                     help="NAME:PATH a further client build 'client-NAME' (built with the same record)")
     a = ap.parse_args()
     if a.smoke:
@@ -659,11 +659,11 @@ def main():
 
     # Paths go into the candidates' environment (XDG_RUNTIME_DIR must be absolute).
     a.output = os.path.abspath(a.output)
-    for field in ("istemci", "taban", "paint", "micro", "record"):
+    for field in ("client", "floor", "paint", "micro", "record"):
         if getattr(a, field):
             setattr(a, field, os.path.abspath(getattr(a, field)))
     os.makedirs(a.output, exist_ok=True)
-    log_dir = tempfile.mkdtemp(prefix="calisma-", dir=a.output)
+    log_dir = tempfile.mkdtemp(prefix="work-", dir=a.output)
     record = read_record(a.record)
     measurer = Measurer(a, record, log_dir)
     success = False
@@ -678,8 +678,8 @@ def main():
             candidates["client-" + name] = dict(candidates["client"], argv=[os.path.abspath(path)])
         for variant in a.variant:
             name, _, args = variant.partition(":")
-            taban = measurer.candidates()["floor"]
-            candidates["floor-" + name] = dict(taban, argv=taban["argv"][:-1] + args.split(",") + [measurer.url])
+            floor = measurer.candidates()["floor"]
+            candidates["floor-" + name] = dict(floor, argv=floor["argv"][:-1] + args.split(",") + [measurer.url])
         measurer.panel.set_root_page(measurer.measured_root)
 
         runs = []
@@ -690,40 +690,40 @@ def main():
                 load = f.read().split()[0]
             for name, candidate in candidates.items():
                 result, (process, roots) = measurer.run(name, candidate, a.idle)
-                manager, weston = result.pop("_yonetici")
+                manager, weston = result.pop("_manager")
                 measurer.finish(manager, process, roots, weston)
                 results[name] = result
                 print(f"  run {rounds}{' (warm-up)' if rounds == 0 and not a.smoke else ''} {name}: "
-                      f"first paint {result.get('ilk_boya_ms') or 0:.0f} ms, panel painted "
-                      f"{result['panel_boyandi_ms']:.0f} ms, PSS {result['pss'] / 2**20:.0f} MB, "
-                      f"{result['surecler']} processes", flush=True)
+                      f"first paint {result.get('first_paint_ms') or 0:.0f} ms, panel painted "
+                      f"{result['panel_painted_ms']:.0f} ms, PSS {result['pss'] / 2**20:.0f} MB, "
+                      f"{result['processes']} processes", flush=True)
             if a.smoke or rounds > 0:
-                results["_yuk"] = load
+                results["_load"] = load
                 runs.append(results)
 
-        report = {"turlar": runs, "adaylar": list(candidates)}
+        report = {"runs": runs, "candidates": list(candidates)}
         text = ["## Side by side", "", table(runs, list(candidates)), ""]
 
         if "client" in candidates:
             bridge = _guarded(lambda: measure_bridge(measurer, 1 if a.smoke else 3, a.smoke),
-                             {"sirali": [], "ayni_anda": [], "ayni_anda_toplam": [], "hatalar": []})
-            ctrl_n = _guarded(lambda: measure_ctrl_n(measurer, 1 if a.smoke else 7), {"olcumler": []})
-            report["kopru"], report["ctrl_n"] = bridge, ctrl_n
+                             {"sequential": [], "concurrent": [], "concurrent_total": [], "errors": []})
+            ctrl_n = _guarded(lambda: measure_ctrl_n(measurer, 1 if a.smoke else 7), {"measurements": []})
+            report["bridge"], report["ctrl_n"] = bridge, ctrl_n
             text += ["## The client's own paths", ""]
             text += _paths_table(bridge, ctrl_n)
         if a.micro:
             micro = _guarded(lambda: measure_micro(a, a.smoke), {})
-            report["mikro"] = micro
+            report["micro"] = micro
             text += _micro_table(micro)
-        unmeasured = [name for name, r in (("bridge", report.get("kopru")), ("Ctrl+N", report.get("ctrl_n")),
-                                     ("micro", report.get("mikro")))
-                    if isinstance(r, dict) and (r.get("olculemedi") or r.get("hatalar"))]
+        unmeasured = [name for name, r in (("bridge", report.get("bridge")), ("Ctrl+N", report.get("ctrl_n")),
+                                           ("micro", report.get("micro")))
+                    if isinstance(r, dict) and (r.get("unmeasured") or r.get("errors"))]
         output_text = "\n".join(text)
         print()
         print(output_text)
-        with open(os.path.join(a.output, "sonuc.json"), "w", encoding="utf-8") as f:
+        with open(os.path.join(a.output, "results.json"), "w", encoding="utf-8") as f:
             json.dump(report, f, indent=1, ensure_ascii=False, default=str)
-        with open(os.path.join(a.output, "sonuc.md"), "w", encoding="utf-8") as f:
+        with open(os.path.join(a.output, "results.md"), "w", encoding="utf-8") as f:
             f.write(output_text + "\n")
         success = True
         if a.smoke and unmeasured:
@@ -743,38 +743,38 @@ def _guarded(is_, fallback):
         return is_()
     except Exception as error:  # noqa: BLE001
         print(f"  not measured: {error}", flush=True)
-        return dict(fallback, olculemedi=str(error))
+        return dict(fallback, unmeasured=str(error))
 
 
 def _paths_table(bridge, ctrl_n):
     s = ["| path | median | p99 | min–max | n |", "|---|---|---|---|---|"]
-    concurrency = bridge.get("ayni_anda_sayisi", 200)
-    for name, key in (("bridge call, sequential (ms)", "sirali"), (f"bridge call, {concurrency} at once (ms)", "ayni_anda")):
+    concurrency = bridge.get("concurrency", 200)
+    for name, key in (("bridge call, sequential (ms)", "sequential"), (f"bridge call, {concurrency} at once (ms)", "concurrent")):
         d = bridge[key]
         if d:
             s.append(f"| {name} | {statistics.median(d):.3f} | {percentile(d, 99):.3f} | "
                      f"{min(d):.3f}–{max(d):.3f} | {len(d)} |")
-    if bridge.get("sirali_ortalama"):
-        d = bridge["sirali_ortalama"]
+    if bridge.get("sequential_mean"):
+        d = bridge["sequential_mean"]
         s.append(f"| bridge call, sequential, mean of a run (ms) | {statistics.median(d):.3f} | – | "
                  f"{min(d):.3f}–{max(d):.3f} | {len(d)} |")
-    if bridge["ayni_anda_toplam"]:
-        d = bridge["ayni_anda_toplam"]
+    if bridge["concurrent_total"]:
+        d = bridge["concurrent_total"]
         s.append(f"| {concurrency} at once, all settled (ms) | {statistics.median(d):.1f} | – | {min(d):.1f}–{max(d):.1f} | {len(d)} |")
-    if bridge["hatalar"]:
-        s.append(f"| bridge errors | {bridge['hatalar'][0]} | | | {len(bridge['hatalar'])} |")
-    if ctrl_n.get("olculemedi"):
-        s.append(f"| Ctrl+N | not measured: {ctrl_n['olculemedi']} | | | |")
-    if bridge.get("olculemedi"):
-        s.append(f"| bridge | not measured: {bridge['olculemedi']} | | | |")
-    d = [o["boyandi_ms"] for o in ctrl_n["olcumler"]]
+    if bridge["errors"]:
+        s.append(f"| bridge errors | {bridge['errors'][0]} | | | {len(bridge['errors'])} |")
+    if ctrl_n.get("unmeasured"):
+        s.append(f"| Ctrl+N | not measured: {ctrl_n['unmeasured']} | | | |")
+    if bridge.get("unmeasured"):
+        s.append(f"| bridge | not measured: {bridge['unmeasured']} | | | |")
+    d = [o["painted_ms"] for o in ctrl_n["measurements"]]
     if d:
         s.append(f"| Ctrl+N -> new window painted (ms) | {statistics.median(d):.0f} | – | "
                  f"{min(d):.0f}–{max(d):.0f} | {len(d)} |")
-        g = [o["gezinme_ms"] for o in ctrl_n["olcumler"]]
+        g = [o["navigation_ms"] for o in ctrl_n["measurements"]]
         s.append(f"| Ctrl+N -> its page starts loading (ms) | {statistics.median(g):.0f} | – | "
                  f"{min(g):.0f}–{max(g):.0f} | {len(g)} |")
-        s.append(f"| PSS per further window (MB) | {ctrl_n['pencere_basina_pss'] / 2**20:.0f} | | | |")
+        s.append(f"| PSS per further window (MB) | {ctrl_n['pss_per_window'] / 2**20:.0f} | | | |")
     s.append("")
     s.append("The web engine rounds performance.now() to whole milliseconds, so single bridge calls "
              "read 0 or 1 ms; the mean of a run (total time / calls) is the precise figure.")
@@ -784,8 +784,8 @@ def _paths_table(bridge, ctrl_n):
 
 def _micro_table(micro):
     s = ["| micro benchmark | time per iteration | iterations |", "|---|---|---|"]
-    if micro.get("olculemedi"):
-        s.append(f"| all | not measured: {micro['olculemedi']} | |")
+    if micro.get("unmeasured"):
+        s.append(f"| all | not measured: {micro['unmeasured']} | |")
     for b in micro.get("benchmarks", []):
         if b.get("run_type", "iteration") != "iteration":
             continue

@@ -2,19 +2,20 @@
 # Benchmarks: the client side by side with the floor (one bare WebKitGTK web view), Chromium in
 # app mode and cog on WPE WebKit, all showing the same test-panel page, then the client's own
 # paths (bridge round trip, Ctrl+N, micro benchmarks). Prints the tables and writes them to
-# build/bench/sonuc/sonuc.md and sonuc.json. Never part of the tests; needs root (it makes a
+# build/bench/result/results.md and results.json. Never part of the tests; needs root (it makes a
 # private network namespace) and takes about 25 minutes.
 #
-#   bench/run.sh [--smoke] [--tur N] [--bosta SANIYE]
-#                [--adaylar client,floor,floor-nogl,chromium,cog]
-#                [--cesit AD:ARG,ARG…]… [--istemci-cesidi AD:YOL]…
+#   bench/run.sh [--smoke] [--rounds N] [--idle SECONDS]
+#                [--candidates client,floor,floor-nogl,chromium,cog]
+#                [--variant NAME:ARG,ARG…]… [--client-variant NAME:PATH]…
 #
 # --smoke: one run and 2 s of idle, only to see that the harness still works (fails when a
 #   figure could not be taken).
-# --cesit: one more floor candidate with a web-view setting of its own, e.g.
-#   --cesit belge:--onbellek,belge (cache model) or asla:--hizlandirma,asla (no compositing).
-# --istemci-cesidi: one more client build (same record) in the same interleaved runs.
-# Given --istemci, --taban, --boya, --mikro and --kayit (as the ctest smoke test does), it uses
+# --variant: one more floor candidate with a web-view setting of its own, e.g.
+#   --variant document:--cache,document (cache model) or nogl:--acceleration,never (no
+#   compositing).
+# --client-variant: one more client build (same record) in the same interleaved runs.
+# Given --client, --floor, --paint-watch, --micro and --record (as the ctest smoke test does), it uses
 # those programs and record and neither installs nor builds anything.
 set -euo pipefail
 
@@ -28,7 +29,7 @@ fi
 
 ready=no
 for a in "$@"; do
-  [ "$a" = "--istemci" ] && ready=yes
+  [ "$a" = "--client" ] && ready=yes
 done
 
 if [ "$ready" = no ]; then
@@ -51,9 +52,9 @@ if [ "$ready" = no ]; then
       -DMORVELLAN_CONFIG="$record" >/dev/null
   fi
   ninja -C "$build_dir" morvellan morvellan_floor morvellan_paint_watch morvellan_micro >/dev/null
-  set -- --istemci "$build_dir/morvellan/src/morvellan" --taban "$build_dir/morvellan_floor" \
-    --boya "$build_dir/morvellan_paint_watch" --mikro "$build_dir/morvellan_micro" \
-    --kayit "$record" --cikti "$build_dir/result" "$@"
+  set -- --client "$build_dir/morvellan/src/morvellan" --floor "$build_dir/morvellan_floor" \
+    --paint-watch "$build_dir/morvellan_paint_watch" --micro "$build_dir/morvellan_micro" \
+    --record "$record" --output "$build_dir/result" "$@"
 fi
 
 exec /usr/bin/python3 "$root/bench/measure.py" "$@"

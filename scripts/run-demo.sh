@@ -5,7 +5,7 @@
 #
 #   scripts/run-demo.sh          on your desktop (needs $DISPLAY)
 #   scripts/run-demo.sh --xvfb   without a desktop: on a virtual display of its own, with a
-#                                screenshot every 2 seconds in build/demo/ekran/son.png
+#                                screenshot every 2 seconds in build/demo/screen/last.png
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -50,12 +50,12 @@ trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 wait_for_file() {
-  local file="$1" ne="$2"
+  local file="$1" name="$2"
   for _ in $(seq 200); do
     [ -s "$file" ] && return 0
     sleep 0.1
   done
-  echo "$ne did not start" >&2
+  echo "$name did not start" >&2
   exit 1
 }
 
@@ -70,11 +70,11 @@ if [ "$use_xvfb" -eq 1 ]; then
   pids+=($!)
 fi
 
-setsid /usr/bin/python3 tests/panel/server.py --sertifika "$record/panel.crt" --anahtar "$record/panel.key" \
-  --port 48443 --port 48444 --hazir "$workdir/panel-hazir" --sessiz &
+setsid /usr/bin/python3 tests/panel/server.py --certificate "$record/panel.crt" --key "$record/panel.key" \
+  --port 48443 --port 48444 --ready "$workdir/panel-ready" --quiet &
 pids+=($!)
 for _ in $(seq 200); do
-  [ -e "$workdir/panel-hazir" ] && break
+  [ -e "$workdir/panel-ready" ] && break
   kill -0 "${pids[-1]}" 2>/dev/null || { echo "The demo panel could not start (is port 48443 taken?)" >&2; exit 1; }
   sleep 0.1
 done

@@ -1,8 +1,8 @@
 // The floor of the benchmarks: one GTK 3 window with one WebKitGTK web view that loads one
 // address and does nothing else. It trusts the test certificate the way the client does.
 //
-//   morvellan_taban [--sertifika PEM --host H [--host H…]] [--hizlandirma asla|her-zaman]
-//                   [--onbellek belge|tarayici] URL
+//   morvellan_floor [--certificate PEM --host H [--host H…]] [--acceleration never|always]
+//                   [--cache document|browser] URL
 //
 // Without the options it runs on the engine's defaults; the options exist so the benchmarks can
 // weigh one web-view setting at a time against that default.
@@ -26,24 +26,24 @@ int main(int argc, char** argv) {
     auto value = [&](const char* name) -> const char* {
       if (std::strcmp(argv[i], name) != 0) return nullptr;
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s bir değer ister\n", name);
+        std::fprintf(stderr, "%s needs a value\n", name);
         std::exit(2);
       }
       return argv[++i];
     };
-    if (auto d = value("--sertifika"))
+    if (auto d = value("--certificate"))
       cert_path = d;
     else if (auto h = value("--host"))
       hosts.emplace_back(h);
-    else if (auto a = value("--hizlandirma"))
+    else if (auto a = value("--acceleration"))
       acceleration = a;
-    else if (auto o = value("--onbellek"))
+    else if (auto o = value("--cache"))
       cache = o;
     else
       url = argv[i];
   }
   if (!url) {
-    std::fprintf(stderr, "kullanım: %s [--sertifika PEM --host H…] URL\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--certificate PEM --host H…] URL\n", argv[0]);
     return 2;
   }
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     GError* error = nullptr;
     GTlsCertificate* certificate = g_tls_certificate_new_from_file(cert_path, &error);
     if (!certificate) {
-      std::fprintf(stderr, "sertifika okunamadı: %s\n", error->message);
+      std::fprintf(stderr, "cannot read the certificate: %s\n", error->message);
       return 1;
     }
     for (const auto& host : hosts)
@@ -60,18 +60,18 @@ int main(int argc, char** argv) {
     g_object_unref(certificate);
   }
   if (cache) {
-    webkit_web_context_set_cache_model(context, std::strcmp(cache, "belge") == 0
+    webkit_web_context_set_cache_model(context, std::strcmp(cache, "document") == 0
                                                     ? WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER
                                                     : WEBKIT_CACHE_MODEL_WEB_BROWSER);
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "taban");
+  gtk_window_set_title(GTK_WINDOW(window), "floor");
   gtk_window_set_default_size(GTK_WINDOW(window), 1320, 840);
   GtkWidget* view = webkit_web_view_new_with_context(context);
   if (acceleration) {
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                     std::strcmp(acceleration, "asla") == 0
+                                                     std::strcmp(acceleration, "never") == 0
                                                          ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
                                                          : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
   }

@@ -3,11 +3,11 @@
 // local server, with its navigation start and first contentful paint where the engine has them.
 (function () {
   "use strict";
-  function bildir() {
+  function report() {
     var fcp = null;
-    var girdiler = performance.getEntriesByType ? performance.getEntriesByType("paint") : [];
-    for (var i = 0; i < girdiler.length; i++) {
-      if (girdiler[i].name === "first-contentful-paint") fcp = performance.timeOrigin + girdiler[i].startTime;
+    var entries = performance.getEntriesByType ? performance.getEntriesByType("paint") : [];
+    for (var i = 0; i < entries.length; i++) {
+      if (entries[i].name === "first-contentful-paint") fcp = performance.timeOrigin + entries[i].startTime;
     }
     fetch("/__sonuc", {
       method: "POST",
@@ -22,9 +22,9 @@
       }),
     }).catch(function () {});
   }
-  function yuklendi() {
-    requestAnimationFrame(function () { requestAnimationFrame(bildir); });
+  function loaded() {
+    requestAnimationFrame(function () { requestAnimationFrame(report); });
   }
-  if (document.readyState === "complete") yuklendi();
-  else window.addEventListener("load", yuklendi);
+  if (document.readyState === "complete") loaded();
+  else window.addEventListener("load", loaded);
 })();

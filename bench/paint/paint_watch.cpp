@@ -1,9 +1,9 @@
 // Watches a few pixels of an X screen and prints when each of the given colours first covers
 // them all: how the benchmarks see a window's first paint the same way for every program.
 //
-//   morvellan_boya_izle --x X --y Y[,Y…] --renk RRGGBB [--renk RRGGBB…] [--sure SANIYE]
+//   morvellan_paint_watch --x X --y Y[,Y…] --color RRGGBB [--color RRGGBB…] [--seconds S]
 //
-// Prints "hazir" once it reads the screen, then "<index> <wall clock ns>" for each colour when
+// Prints "ready" once it reads the screen, then "<index> <wall clock ns>" for each colour when
 // every point first shows it (±1 per channel). Ends when all colours were seen or time is up.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   int x = -1;
   std::vector<int> ys;
   std::vector<unsigned long> colors;
-  double sure = 60;
+  double seconds = 60;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string name = argv[i], value = argv[i + 1];
     if (name == "--x") {
@@ -51,23 +51,23 @@ int main(int argc, char** argv) {
         ys.push_back(std::atoi(value.substr(start, last - start).c_str()));
         start = last + 1;
       }
-    } else if (name == "--renk") {
+    } else if (name == "--color") {
       colors.push_back(std::strtoul(value.c_str(), nullptr, 16));
-    } else if (name == "--sure") {
-      sure = std::atof(value.c_str());
+    } else if (name == "--seconds") {
+      seconds = std::atof(value.c_str());
     } else {
-      std::fprintf(stderr, "bilinmeyen seçenek: %s\n", name.c_str());
+      std::fprintf(stderr, "unknown option: %s\n", name.c_str());
       return 2;
     }
   }
   if (x < 0 || ys.empty() || colors.empty()) {
-    std::fprintf(stderr, "kullanım: %s --x X --y Y[,Y…] --renk RRGGBB…\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --x X --y Y[,Y…] --color RRGGBB…\n", argv[0]);
     return 2;
   }
 
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
-    std::fprintf(stderr, "ekran açılamadı\n");
+    std::fprintf(stderr, "cannot open the display\n");
     return 1;
   }
   Window root = DefaultRootWindow(display);
@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
 
   std::vector<bool> seen(colors.size(), false);
   size_t remaining = colors.size();
-  std::printf("hazir\n");
+  std::printf("ready\n");
   std::fflush(stdout);
-  auto last = std::chrono::steady_clock::now() + std::chrono::duration<double>(sure);
+  auto last = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (remaining > 0 && std::chrono::steady_clock::now() < last) {
     XImage* image = XGetImage(display, root, x, top, 1, static_cast<unsigned>(height), AllPlanes, ZPixmap);
     long long timestamp = wall_clock_ns();

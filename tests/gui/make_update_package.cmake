@@ -1,4 +1,4 @@
-# cmake -P script of the fixture gui.guncelleme_paketi (see update_package.cmake): writes the
+# cmake -P script of the fixture gui.update_package (see update_package.cmake): writes the
 # 3.2.0 record, configures its build once, builds the client and packs it.
 
 file(READ "${RECORD}" record)

@@ -3,8 +3,9 @@
 with a role, a minimum size, a red icon, a text field and a button; what happens is printed on
 stdout.
 
-  sample_app.py pencere ROL      window labelled ROL (WM_WINDOW_ROLE), min 300x200
-  sample_app.py bildirim BASLIK GOVDE   sends one GNotification and ends
+  sample_app.py window ROLE                 window labelled ROLE (WM_WINDOW_ROLE), min 300x200;
+                                            prints "text:<entry>" on Enter, "clicked" on the button
+  sample_app.py notification TITLE BODY     sends one GNotification and ends
 """
 
 import sys
@@ -27,9 +28,9 @@ def window(role):
     w.set_icon(icon)
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
     entry = Gtk.Entry()
-    entry.connect("activate", lambda g: print("metin:" + g.get_text(), flush=True))
+    entry.connect("activate", lambda g: print("text:" + g.get_text(), flush=True))
     button = Gtk.Button(label="Tamam")
-    button.connect("clicked", lambda *_: print("tiklandi", flush=True))
+    button.connect("clicked", lambda *_: print("clicked", flush=True))
     box.pack_start(entry, False, False, 0)
     box.pack_start(button, False, False, 0)
     w.add(box)
@@ -56,7 +57,7 @@ def notification(title, body):
 
 
 if __name__ == "__main__":
-    if sys.argv[1] == "pencere":
+    if sys.argv[1] == "window":
         window(sys.argv[2])
     else:
         notification(sys.argv[2], sys.argv[3])

@@ -19,41 +19,41 @@ RED = (0xE5, 0x25, 0x2A)
 # describe its outcome, and wait until the test lets the page go on (GET /devam/<n> answers 200
 # once the test has planted it).
 COMMON_JS = r"""
-const gercekFetch = window.fetch.bind(window);
-const gercekJson = JSON.stringify;
-function rapor(veri) {
-  return gercekFetch("/__sonuc", {method: "POST", headers: {"Content-Type": "application/json"},
-                                  body: gercekJson(Object.assign({tur: "kopru-testi", koken: location.origin}, veri))});
+const realFetch = window.fetch.bind(window);
+const realStringify = JSON.stringify;
+function report(data) {
+  return realFetch("/__sonuc", {method: "POST", headers: {"Content-Type": "application/json"},
+                                  body: realStringify(Object.assign({tur: "kopru-testi", koken: location.origin}, data))});
 }
-function hataMetni(e) {
+function errorText(e) {
   if (typeof e === "string") return e;
   return String((e && (e.name === "SecurityError" ? e.name : e.message)) || e);
 }
-async function dene(etiket, komut, argumanlar) {
-  const r = {etiket: etiket, komut: komut};
+async function attempt(label, command, args) {
+  const r = {etiket: label, komut: command};
   try {
-    const deger = await window.morvellan.cagir(komut, argumanlar);
+    const value = await window.morvellan.cagir(command, args);
     r.sonuc = "tamam";
-    r.deger = deger === undefined ? null : deger;
+    r.deger = value === undefined ? null : value;
   } catch (e) {
     r.sonuc = "hata";
-    r.hata = hataMetni(e);
+    r.hata = errorText(e);
   }
   return r;
 }
-async function devam(n) {
+async function proceed(n) {
   for (;;) {
-    const y = await gercekFetch("/devam/" + n, {cache: "no-store"});
-    if (y.status === 200) return;
-    await new Promise((coz) => setTimeout(coz, 100));
+    const response = await realFetch("/devam/" + n, {cache: "no-store"});
+    if (response.status === 200) return;
+    await new Promise((resolve) => setTimeout(resolve, 100));
   }
 }
 """
 
 
 def page(body, script="", head="", placement=False):
-    """A test page; with `yerlesim` it reports where its elements lie (for pointer clicks)."""
-    attr = " data-yerlesim" if placement else ""
+    """A test page; with `placement` it reports where its elements lie (for pointer clicks)."""
+    attr = " data-report-layout" if placement else ""
     return (f"<!doctype html><html lang=tr><head><meta charset=utf-8><title>Köprü</title>{head}"
             f'<script src="/statik/panel.js" defer></script></head>'
             f"<body{attr}>{body}<script>{COMMON_JS}\n{script}</script></body></html>")
@@ -79,7 +79,7 @@ class BridgeTest(EnvTest):
         self.panel.plant_response(path, body=content, headers={"Content-Type": "text/html; charset=utf-8"})
 
     def start(self, main_page):
-        """The main window goes from the start page to the panel root, which serves `ana_sayfa`."""
+        """The main window goes from the start page to the panel root, which serves `main_page`."""
         self.serve_page("/", main_page)
         self.client, self.main_window = self.launch_client()
         return self.client, self.main_window
@@ -88,18 +88,18 @@ class BridgeTest(EnvTest):
         self.panel.plant_response(f"/devam/{n}", body="tamam", headers={"Content-Type": "text/plain"})
 
     # Conditions are keys of the page's reports (`ad`, `olay`, `etiket`…), as the page names them.
-    def result(self, etiket, seconds=30, **condition):
+    def result(self, label, seconds=30, **condition):
         return self.panel.wait_for_result(
-            lambda s: s.get("tur") == "kopru-testi" and s.get("etiket") == etiket and
+            lambda s: s.get("tur") == "kopru-testi" and s.get("etiket") == label and
             all(s.get(k) == v for k, v in condition.items()),
-            seconds=seconds, description=f"sayfa sonucu '{etiket}'")
+            seconds=seconds, description=f"sayfa sonucu '{label}'")
 
     def results(self, **condition):
         return [s for s in self.panel.results()
                 if s.get("tur") == "kopru-testi" and all(s.get(k) == v for k, v in condition.items())]
 
     def notification_summaries(self):
-        return [b["ozet"] for b in self.env.notifications()]
+        return [b["summary"] for b in self.env.notifications()]
 
     def icon(self, role):
         """The largest image of the window's _NET_WM_ICON: (width, height, ARGB pixels)."""
@@ -154,12 +154,12 @@ class PanelPage(BridgeTest):
         ]
         script = f"""
 (async () => {{
-  for (const [etiket, komut, argumanlar] of {js(calls)}) await rapor(await dene(etiket, komut, argumanlar));
+  for (const [label, command, args] of {js(calls)}) await report(await attempt(label, command, args));
   // Cut in Unicode scalar values: U+1F600 is one character, though two UTF-16 units.
-  await rapor(await dene("kesim", "bildir", {{baslik: "\\u{{1F600}}".repeat(121), metin: "ğ".repeat(301)}}));
-  await rapor(await dene("argumansiz", "bildir"));
-  await rapor(await dene("dizi", "bildir", ["x"]));
-  await rapor(await dene("ad-sayi", 5, {{}}));
+  await report(await attempt("kesim", "bildir", {{baslik: "\\u{{1F600}}".repeat(121), metin: "ğ".repeat(301)}}));
+  await report(await attempt("argumansiz", "bildir"));
+  await report(await attempt("dizi", "bildir", ["x"]));
+  await report(await attempt("ad-sayi", 5, {{}}));
 }})();
 """
         self.start(page("<h1>Komutlar</h1>", script))
@@ -185,20 +185,20 @@ class PanelPage(BridgeTest):
             "dizi": ("hata", 'Invalid bridge call: "argumanlar" must be an object'),
             "ad-sayi": ("hata", "Invalid bridge call: the command name must be a string"),
         }
-        for etiket, (result, value) in expected.items():
-            with self.subTest(etiket=etiket):
-                s = self.result(etiket)
+        for label, (result, value) in expected.items():
+            with self.subTest(label=label):
+                s = self.result(label)
                 self.assertEqual(s["sonuc"], result, s)
                 self.assertEqual(s.get("deger") if result == "tamam" else s.get("hata"), value, s)
 
-        truncated = self.env.wait_for_notification(lambda b: b["ozet"].startswith("\U0001F600"))
-        self.assertEqual(truncated["ozet"], "\U0001F600" * 120)
-        self.assertEqual(truncated["govde"], "ğ" * 300)
+        truncated = self.env.wait_for_notification(lambda b: b["summary"].startswith("\U0001F600"))
+        self.assertEqual(truncated["summary"], "\U0001F600" * 120)
+        self.assertEqual(truncated["body"], "ğ" * 300)
         self.assertEqual(self.notification_summaries(), ["Yenileme hatırlatması", "Başlık yalnız", "SON", "\U0001F600" * 120])
-        notifications = {b["ozet"]: b for b in self.env.notifications()}
-        self.assertEqual(notifications["Yenileme hatırlatması"]["govde"],
+        notifications = {b["summary"]: b for b in self.env.notifications()}
+        self.assertEqual(notifications["Yenileme hatırlatması"]["body"],
                          "Ayşe Yılmaz'ın kasko poliçesi 14 Ocak'ta bitiyor.")
-        self.assertEqual(notifications["Başlık yalnız"]["govde"], "")
+        self.assertEqual(notifications["Başlık yalnız"]["body"], "")
 
         self.env.wait_for_url_opened("https://www.morvellan.com.tr/kampanya?a=1")
         stays_true(lambda: self.env.opened_urls() == ["https://www.morvellan.com.tr/kampanya?a=1"], 1.0,
@@ -212,19 +212,19 @@ class Badge(BridgeTest):
         invalid_while_clear = [-1, 2.5, "3", 4294967296, 1e21, True]
         script = f"""
 (async () => {{
-  await rapor({{etiket: "hazir"}});
-  await devam(1);
-  await rapor(await dene("bir", "rozet", {{sayi: 1}}));
-  for (const [i, sayi] of {js(invalid_while_set)}.entries())
-    await rapor(await dene("acikken-" + i, "rozet", {{sayi: sayi}}));
-  await rapor(await dene("eksik", "rozet", {{Sayi: 1}}));
-  await devam(2);
-  await rapor(await dene("en-buyuk", "rozet", {{sayi: 4294967295}}));
-  await devam(3);
-  await rapor(await dene("sifir", "rozet", {{sayi: 0}}));
-  for (const [i, sayi] of {js(invalid_while_clear)}.entries())
-    await rapor(await dene("kapaliyken-" + i, "rozet", {{sayi: sayi}}));
-  await rapor({{etiket: "bitti"}});
+  await report({{etiket: "hazir"}});
+  await proceed(1);
+  await report(await attempt("bir", "rozet", {{sayi: 1}}));
+  for (const [i, count] of {js(invalid_while_set)}.entries())
+    await report(await attempt("acikken-" + i, "rozet", {{sayi: count}}));
+  await report(await attempt("eksik", "rozet", {{Sayi: 1}}));
+  await proceed(2);
+  await report(await attempt("en-buyuk", "rozet", {{sayi: 4294967295}}));
+  await proceed(3);
+  await report(await attempt("sifir", "rozet", {{sayi: 0}}));
+  for (const [i, count] of {js(invalid_while_clear)}.entries())
+    await report(await attempt("kapaliyken-" + i, "rozet", {{sayi: count}}));
+  await report({{etiket: "bitti"}});
 }})();
 """
         self.start(page("<h1>Rozet</h1>", script))
@@ -259,20 +259,20 @@ class Badge(BridgeTest):
         self.serve_page("/ikinci", page("<h1>İkinci</h1>", """
 (async () => {
   if (sessionStorage.getItem("yuklendi")) {
-    await rapor({etiket: "yeniden-yuklendi"});
+    await report({etiket: "yeniden-yuklendi"});
     return;
   }
   sessionStorage.setItem("yuklendi", "1");
-  await rapor(await dene("ikinci-rozet", "rozet", {sayi: 7}));
-  await devam(2);
+  await report(await attempt("ikinci-rozet", "rozet", {sayi: 7}));
+  await proceed(2);
   location.reload();
 })();
 """))
         script = f"""
 (async () => {{
-  await rapor({{etiket: "hazir"}});
-  await devam(1);
-  await rapor(await dene("pencere", "pencere", {{url: {js(self.panel.url("/ikinci"))}}}));
+  await report({{etiket: "hazir"}});
+  await proceed(1);
+  await report(await attempt("pencere", "pencere", {{url: {js(self.panel.url("/ikinci"))}}}));
 }})();
 """
         self.start(page("<h1>Ana</h1>", script))
@@ -296,15 +296,15 @@ class Window(BridgeTest):
         self.serve_page("/iki", page("<h1>İki</h1>"))
         script = f"""
 (async () => {{
-  const [a, b] = await Promise.all([dene("bir", "pencere", {{url: {js(self.panel.url("/bir"))}}}),
-                                    dene("iki", "pencere", {{url: {js(self.panel.url("/iki?x=1"))}}})]);
-  await rapor(a);
-  await rapor(b);
+  const [a, b] = await Promise.all([attempt("bir", "pencere", {{url: {js(self.panel.url("/bir"))}}}),
+                                    attempt("iki", "pencere", {{url: {js(self.panel.url("/iki?x=1"))}}})]);
+  await report(a);
+  await report(b);
 }})();
 """
         self.start(page("<h1>Ana</h1>", script))
-        for etiket in ("bir", "iki"):
-            s = self.result(etiket)
+        for label in ("bir", "iki"):
+            s = self.result(label)
             self.assertEqual((s["sonuc"], s["deger"]), ("tamam", None), s)
         self.client.wait_for_window("p-1")
         self.client.wait_for_window("p-2")
@@ -315,13 +315,13 @@ class Window(BridgeTest):
     def test_reply_to_call_pending_at_navigation_does_not_reach_next_page(self):
         self.serve_page("/notlar-penceresi", page("<h1>Notlar</h1>"))
         self.serve_page("/sonraki", page("<h1>Sonraki</h1>", r"""
-const gorulen = [];
-window.addEventListener("morvellan-kopru-yanit", (olay) => gorulen.push(String(olay.detail)), true);
+const seen = [];
+window.addEventListener("morvellan-kopru-yanit", (event) => seen.push(String(event.detail)), true);
 (async () => {
-  await rapor({etiket: "sonraki-yuklendi"});
-  await devam(1);
-  await rapor({etiket: "gorulen", yanitlar: gorulen.slice()});
-  await rapor(await dene("sonraki-surum", "uygulama:surum", {}));
+  await report({etiket: "sonraki-yuklendi"});
+  await proceed(1);
+  await report({etiket: "gorulen", yanitlar: seen.slice()});
+  await report(await attempt("sonraki-surum", "uygulama:surum", {}));
 })();
 """))
         script = f"""
@@ -343,41 +343,41 @@ location.replace("/sonraki");
 # Hostile frames: each calls every command, goes straight to the bridge naming the panel as its
 # origin, and reaches for the parent's object; it tells its parent what happened.
 HOSTILE_JS = r"""
-const AD = new URLSearchParams(location.search).get("ad") || document.documentElement.dataset.ad;
-const ilet = (veri) => parent.postMessage(Object.assign({ad: AD, kendi_kokeni: self.origin}, veri), "*");
-const hataMetni = (e) => typeof e === "string" ? e : String((e && (e.name === "SecurityError" ? e.name : e.message)) || e);
+const NAME = new URLSearchParams(location.search).get("ad") || document.documentElement.dataset.ad;
+const tell = (data) => parent.postMessage(Object.assign({ad: NAME, kendi_kokeni: self.origin}, data), "*");
+const errorText = (e) => typeof e === "string" ? e : String((e && (e.name === "SecurityError" ? e.name : e.message)) || e);
 (async () => {
-  ilet({olay: "yuklendi", nesne: typeof window.morvellan});
-  const cagrilar = [
-    ["bildir", {baslik: "Düşman " + AD, metin: "x"}],
+  tell({olay: "yuklendi", nesne: typeof window.morvellan});
+  const calls = [
+    ["bildir", {baslik: "Düşman " + NAME, metin: "x"}],
     ["rozet", {sayi: 1}],
     ["pencere", {url: PANEL + "/notlar"}],
     ["tarayici", {url: "https://www.morvellan.com.tr/dusman"}],
     ["uygulama:surum", {}],
   ];
-  for (const [komut, argumanlar] of cagrilar) {
+  for (const [command, args] of calls) {
     try {
-      const deger = await window.morvellan.cagir(komut, argumanlar);
-      ilet({komut: komut, sonuc: "tamam", deger: deger === undefined ? null : deger});
+      const value = await window.morvellan.cagir(command, args);
+      tell({komut: command, sonuc: "tamam", deger: value === undefined ? null : value});
     } catch (e) {
-      ilet({komut: komut, sonuc: "hata", hata: hataMetni(e)});
+      tell({komut: command, sonuc: "hata", hata: errorText(e)});
     }
   }
   try {
-    const cagri = JSON.stringify({komut: "bildir", argumanlar: {baslik: "Sahte köken " + AD, metin: "x"}});
-    const y = await fetch("morvellan-kopru://cagri/?" + encodeURIComponent(cagri),
+    const call = JSON.stringify({komut: "bildir", argumanlar: {baslik: "Sahte köken " + NAME, metin: "x"}});
+    const response = await fetch("morvellan-kopru://cagri/?" + encodeURIComponent(call),
                           {method: "POST", headers: {"Origin": PANEL}});
-    ilet({komut: "dogrudan", sonuc: "yanit", govde: await y.text()});
+    tell({komut: "dogrudan", sonuc: "yanit", govde: await response.text()});
   } catch (e) {
-    ilet({komut: "dogrudan", sonuc: "hata", hata: hataMetni(e)});
+    tell({komut: "dogrudan", sonuc: "hata", hata: errorText(e)});
   }
   try {
-    await parent.morvellan.cagir("bildir", {baslik: "Ebeveyn " + AD, metin: "x"});
-    ilet({komut: "ebeveyn", sonuc: "tamam"});
+    await parent.morvellan.cagir("bildir", {baslik: "Ebeveyn " + NAME, metin: "x"});
+    tell({komut: "ebeveyn", sonuc: "tamam"});
   } catch (e) {
-    ilet({komut: "ebeveyn", sonuc: "hata", hata: hataMetni(e)});
+    tell({komut: "ebeveyn", sonuc: "hata", hata: errorText(e)});
   }
-  ilet({olay: "bitti"});
+  tell({olay: "bitti"});
 })();
 """
 
@@ -425,24 +425,24 @@ class HostileFrames(BridgeTest):
 """
         script = """
 // One report after the other, so the record keeps the frames' order.
-let zincir = Promise.resolve();
-window.addEventListener("message", (olay) => {
-  if (!olay.data || !olay.data.ad) return;
-  const veri = Object.assign({etiket: "cerceve", mesaj_kokeni: olay.origin}, olay.data);
-  zincir = zincir.then(() => rapor(veri));
+let chain = Promise.resolve();
+window.addEventListener("message", (event) => {
+  if (!event.data || !event.data.ad) return;
+  const data = Object.assign({etiket: "cerceve", mesaj_kokeni: event.origin}, event.data);
+  chain = chain.then(() => report(data));
 });
-window.addEventListener("load", () => { zincir = zincir.then(() => rapor({etiket: "yuklendi-hepsi"})); });
+window.addEventListener("load", () => { chain = chain.then(() => report({etiket: "yuklendi-hepsi"})); });
 (async () => {
   document.getElementById("form").submit();
-  await rapor({etiket: "hazir"});
-  await devam("son");
-  await rapor(await dene("son", "bildir", {baslik: "SON", metin: "son"}));
+  await report({etiket: "hazir"});
+  await proceed("son");
+  await report(await attempt("son", "bildir", {baslik: "SON", metin: "son"}));
 })();
 """
         self.serve_page("/ayni", page("", """
 (async () => {
-  await rapor(await dene("ayni-bildir", "bildir", {baslik: "Aynı köken", metin: "çerçeve"}));
-  await rapor(await dene("ayni-surum", "uygulama:surum", {}));
+  await report(await attempt("ayni-bildir", "bildir", {baslik: "Aynı köken", metin: "çerçeve"}));
+  await report(await attempt("ayni-surum", "uygulama:surum", {}));
 })();
 """))
         self.start(page(body, script))
@@ -463,7 +463,7 @@ window.addEventListener("load", () => { zincir = zincir.then(() => rapor({etiket
 
         self.let_page_continue("son")
         self.assertEqual(self.result("son")["sonuc"], "tamam")
-        self.env.wait_for_notification(lambda b: b["ozet"] == "SON")
+        self.env.wait_for_notification(lambda b: b["summary"] == "SON")
         self.assertEqual(self.notification_summaries(), ["Aynı köken", "SON"])
         self.assertEqual([p.role for p in self.client.windows()], ["main"])
         self.assertEqual(self.icon("main"), main_icon)
@@ -483,16 +483,16 @@ class PageObject(BridgeTest):
         script = r"""
 (async function () {
   "use strict";
-  const asil = window.morvellan;
+  const original = window.morvellan;
   const r = {etiket: "nesne"};
   try { window.morvellan = {cagir: () => Promise.resolve("sahte")}; r.atama = "oldu"; } catch (e) { r.atama = e.name; }
   try { delete window.morvellan; r.silme = "oldu"; } catch (e) { r.silme = e.name; }
   try { Object.defineProperty(window, "morvellan", {value: {}}); r.tanim = "oldu"; } catch (e) { r.tanim = e.name; }
-  try { asil.cagir = () => Promise.resolve("sahte"); r.yontem = "oldu"; } catch (e) { r.yontem = e.name; }
-  r.ayni = window.morvellan === asil;
-  r.donuk = Object.isFrozen(asil);
+  try { original.cagir = () => Promise.resolve("sahte"); r.yontem = "oldu"; } catch (e) { r.yontem = e.name; }
+  r.ayni = window.morvellan === original;
+  r.donuk = Object.isFrozen(original);
   r.numaralanmaz = !Object.keys(window).includes("morvellan");
-  await rapor(r);
+  await report(r);
 
   // The page breaks what the bridge would use; its calls still go through.
   window.fetch = () => Promise.reject(new Error("sahte fetch"));
@@ -503,10 +503,10 @@ class PageObject(BridgeTest):
   Promise.prototype.then = function () { return this; };
   window.CustomEvent = function () {};
   encodeURIComponent = () => "";
-  const y = {etiket: "bozuk-yerlesikler"};
-  try { y.deger = await asil.cagir("uygulama:surum", {}); } catch (e) { y.hata = String(e); }
-  try { await asil.cagir("Bildir", {}); } catch (e) { y.ret = String(e); }
-  await rapor(y);
+  const broken = {etiket: "bozuk-yerlesikler"};
+  try { broken.deger = await original.cagir("uygulama:surum", {}); } catch (e) { broken.hata = String(e); }
+  try { await original.cagir("Bildir", {}); } catch (e) { broken.ret = String(e); }
+  await report(broken);
 })();
 """
         self.start(page("<h1>Nesne</h1>", script))
@@ -534,31 +534,31 @@ class ServiceScripts(BridgeTest):
 (async () => {
   const r = {etiket: "servisler"};
   r.alert = String(alert("Kaydedildi"));
-  const onay = confirm("Poliçe silinsin mi?");
-  r.confirm = onay;
-  r.confirm_turu = typeof onay;
-  let silindi = false;
-  if (confirm("Poliçe silinsin mi?")) silindi = true;
-  r.silindi = silindi;
+  const answer = confirm("Poliçe silinsin mi?");
+  r.confirm = answer;
+  r.confirm_turu = typeof answer;
+  let deleted = false;
+  if (confirm("Poliçe silinsin mi?")) deleted = true;
+  r.silindi = deleted;
   r.prompt = prompt("Ad?", "Ayşe");
   const n = new Notification("Hatırlatma", {body: "Notification gövdesi"});
   r.bildirim_basligi = n.title;
   r.izin = Notification.permission;
   r.izin_istegi = await Notification.requestPermission();
-  const cerceve = document.getElementById("bos-cerceve").contentWindow;
-  r.cerceve_confirm = cerceve.confirm("Çerçeveden?");
-  r.cerceve_prompt = cerceve.prompt("Çerçeveden?");
-  cerceve.alert("Çerçeveden");
-  const tikla = (id, secenekler) => document.getElementById(id).dispatchEvent(
-      new MouseEvent("click", Object.assign({bubbles: true, cancelable: true, button: 0}, secenekler)));
-  r.bos_panel = tikla("bos-panel");
-  r.bos_dis = tikla("ic");
-  r.posta = tikla("posta");
-  r.ctrl = tikla("ctrl", {ctrlKey: true});
-  r.shift = tikla("ctrl", {shiftKey: true});
-  await rapor(r);
-  await devam("son");
-  await rapor(await dene("son", "bildir", {baslik: "SON", metin: "son"}));
+  const frame = document.getElementById("bos-cerceve").contentWindow;
+  r.cerceve_confirm = frame.confirm("Çerçeveden?");
+  r.cerceve_prompt = frame.prompt("Çerçeveden?");
+  frame.alert("Çerçeveden");
+  const click = (id, options) => document.getElementById(id).dispatchEvent(
+      new MouseEvent("click", Object.assign({bubbles: true, cancelable: true, button: 0}, options)));
+  r.bos_panel = click("bos-panel");
+  r.bos_dis = click("ic");
+  r.posta = click("posta");
+  r.ctrl = click("ctrl", {ctrlKey: true});
+  r.shift = click("ctrl", {shiftKey: true});
+  await report(r);
+  await proceed("son");
+  await report(await attempt("son", "bildir", {baslik: "SON", metin: "son"}));
 })();
 """
         self.start(page(body, script, placement=True))
@@ -580,7 +580,7 @@ class ServiceScripts(BridgeTest):
         self.env.click_element(self.main_window, "bos-panel", page="/")
         self.let_page_continue("son")
         self.assertEqual(self.result("son")["sonuc"], "tamam")
-        self.env.wait_for_notification(lambda b: b["ozet"] == "SON")
+        self.env.wait_for_notification(lambda b: b["summary"] == "SON")
         self.assertEqual(self.notification_summaries(), ["SON"])
         stays_true(lambda: self.env.opened_urls() == [] and
                 [p.role for p in self.client.windows()] == ["main"], 1.0,
@@ -589,7 +589,7 @@ class ServiceScripts(BridgeTest):
 
     def test_link_under_base_target_blank_does_not_open(self):
         self.start(page('<h1>Taban</h1><a id="notlar" href="/notlar">Notlar</a>',
-                          'rapor({etiket: "hazir"});', head='<base target="_blank">', placement=True))
+                          'report({etiket: "hazir"});', head='<base target="_blank">', placement=True))
         self.result("hazir")
         self.env.click_element(self.main_window, "notlar", page="/")
         stays_true(lambda: self.env.opened_urls() == [] and

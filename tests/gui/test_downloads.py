@@ -8,7 +8,7 @@ from harness import EnvTest, wait_until, stays_true
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DOWNLOAD_SERVER = os.path.join(HERE, "download_server.py")
-STATIC_DIR = os.path.join(HERE, "..", "panel", "statik")
+STATIC_DIR = os.path.join(HERE, "..", "panel", "static")
 NOTIFICATION_TITLE = "İndirme tamamlandı"
 BODY_SUFFIX = " İndirilenler klasörüne kaydedildi."
 
@@ -42,7 +42,7 @@ class Downloads(EnvTest):
     def start_on_downloads_page(self, path="/indirmeler"):
         panel = self.env.panel
         panel.report_layout()
-        panel.redirect("/", panel.url(path), kez=1)
+        panel.redirect("/", panel.url(path), times=1)
         client, window = self.launch_client()
         self.client, self.window = client, window
         return client, window
@@ -52,8 +52,8 @@ class Downloads(EnvTest):
         is still a panel address."""
         env = self.env
         port_file = os.path.join(env.temp_dir, "indirme-sunucusu.port")
-        env.processes.start("indirme-sunucusu", ["/usr/bin/python3", DOWNLOAD_SERVER, env.record["_sertifika"],
-                                                   env.record["_anahtar"], port_file], env.base_env)
+        env.processes.start("indirme-sunucusu", ["/usr/bin/python3", DOWNLOAD_SERVER, env.record["_certificate"],
+                                                   env.record["_key"], port_file], env.base_env)
         port = int(wait_until(lambda: os.path.exists(port_file) and read_file(port_file), 20, "indirme sunucusu"))
         return f"https://{env.panel.host}:{port}"
 
@@ -65,7 +65,7 @@ class Downloads(EnvTest):
         self.env.click_element(self.window, item, page="/indirmeler")
 
     def wait_for_notification(self, name):
-        return self.env.wait_for_notification(lambda b: b["govde"] == name + BODY_SUFFIX, seconds=30)
+        return self.env.wait_for_notification(lambda b: b["body"] == name + BODY_SUFFIX, seconds=30)
 
     def downloaded_path(self, name):
         return os.path.join(self.env.downloads_dir, name)
@@ -76,7 +76,7 @@ class Downloads(EnvTest):
             with self.subTest(item=item):
                 self.click(item)
                 b = self.wait_for_notification(name)
-                self.assertEqual(b["ozet"], NOTIFICATION_TITLE)
+                self.assertEqual(b["summary"], NOTIFICATION_TITLE)
                 self.assertEqual(read_file(self.downloaded_path(name)), content())
         # Nothing else: no claimed-but-empty names, no working folders left behind.
         self.assertEqual(self.env.downloaded_files(), sorted(name for _, name, _ in DOWNLOADS))
@@ -138,7 +138,7 @@ class Downloads(EnvTest):
         self.click("ikili")
         self.wait_for_notification("veri.bin")
         stays_true(lambda: self.env.downloaded_files() == ["veri.bin"], 2, "yalnız veri.bin kalmalı")
-        self.assertEqual([b["govde"] for b in self.env.notifications()], ["veri.bin" + BODY_SUFFIX])
+        self.assertEqual([b["body"] for b in self.env.notifications()], ["veri.bin" + BODY_SUFFIX])
         self.assertEqual(read_file(self.downloaded_path("veri.bin")), pattern("veri.bin"))
 
     def test_cleanly_closed_incomplete_response_leaves_no_file_or_notification(self):
@@ -150,7 +150,7 @@ class Downloads(EnvTest):
         # The server answers tam.bin only after it has ended eksik.bin.
         self.wait_for_notification("tam.bin")
         stays_true(lambda: self.env.downloaded_files() == ["tam.bin"], 2, "yalnız tam.bin kalmalı")
-        self.assertEqual([b["govde"] for b in self.env.notifications()], ["tam.bin" + BODY_SUFFIX])
+        self.assertEqual([b["body"] for b in self.env.notifications()], ["tam.bin" + BODY_SUFFIX])
         self.assertEqual(read_file(self.downloaded_path("tam.bin")), pattern("tam.bin", 5000))
 
 

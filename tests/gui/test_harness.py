@@ -51,7 +51,7 @@ class PanelServer(EnvTest):
 
     def test_planted_response_is_served_as_many_times_as_set(self):
         panel = self.env.panel
-        panel.plant_response("/guncelleme.json", body='{"version": "9.9.9"}', kez=1,
+        panel.plant_response("/guncelleme.json", body='{"version": "9.9.9"}', times=1,
                         headers={"Content-Type": "application/json"})
         url = panel.update_url
         argv = ["curl", "-sS", "--cacert", panel.certificate, "-w", "\n%{http_code}", url]
@@ -99,11 +99,11 @@ class Recorders(EnvTest):
         self.assertCountEqual(self.env.opened_urls(), addresses)
 
     def test_gnotification_is_recorded(self):
-        s = self.env.start_client(args=[SAMPLE_APP, "bildirim", "İndirme tamamlandı",
+        s = self.env.start_client(args=[SAMPLE_APP, "notification", "İndirme tamamlandı",
                                                   "rapor.pdf İndirilenler klasörüne kaydedildi."],
                                       path=PYTHON)
-        b = self.env.wait_for_notification(lambda b: b["ozet"] == "İndirme tamamlandı")
-        self.assertEqual(b["govde"], "rapor.pdf İndirilenler klasörüne kaydedildi.")
+        b = self.env.wait_for_notification(lambda b: b["summary"] == "İndirme tamamlandı")
+        self.assertEqual(b["body"], "rapor.pdf İndirilenler klasörüne kaydedildi.")
         self.assertEqual(s.wait_for_exit(20), 0)
 
     def test_downloads_dir_is_announced_via_xdg(self):
@@ -159,7 +159,7 @@ class Windows(EnvTest):
     accessibility = True
 
     def _start(self, role="deneme"):
-        s = self.env.start_client(args=[SAMPLE_APP, "pencere", role], path=PYTHON)
+        s = self.env.start_client(args=[SAMPLE_APP, "window", role], path=PYTHON)
         return s, s.wait_for_window(role)
 
     def test_window_info(self):
@@ -184,12 +184,12 @@ class Windows(EnvTest):
             with self.subTest(layout=layout):
                 self.env.keyboard_layout(layout)
                 self.env.key("ctrl+a", "BackSpace", "shift+i", "Return", window=p)
-                wait_until(lambda: f"metin:{expected}" in s.stdout().splitlines(), 10, f"{layout} düzeni")
+                wait_until(lambda: f"text:{expected}" in s.stdout().splitlines(), 10, f"{layout} düzeni")
 
     def test_button_is_pressed_via_accessibility(self):
         s, _ = self._start()
         self.env.do_accessible_action(s, role="push button", name="Tamam")
-        wait_until(lambda: "tiklandi" in s.stdout().splitlines(), 10, "tıklama")
+        wait_until(lambda: "clicked" in s.stdout().splitlines(), 10, "tıklama")
 
     def test_screenshot(self):
         self._start()
@@ -220,7 +220,7 @@ class Shutdown(unittest.TestCase):
         net_before = os.readlink("/proc/self/ns/net")
         env = Env("kapatma", accessibility=True)
         try:
-            s = env.start_client(args=[SAMPLE_APP, "pencere", "deneme"], path=PYTHON)
+            s = env.start_client(args=[SAMPLE_APP, "window", "deneme"], path=PYTHON)
             s.wait_for_window("deneme")
             pids = [x.pid for x in env.processes.processes]
             temp_dir = env.temp_dir
@@ -237,14 +237,14 @@ class Shutdown(unittest.TestCase):
         # was started before must still be stopped.
         record = test_record()
         previous = set(os.listdir("/proc"))
-        old_record = os.environ.get("MORVELLAN_KAYIT")
+        old_record = os.environ.get("MORVELLAN_RECORD")
         broken = json.loads(json.dumps({k: v for k, v in record.items() if not k.startswith("_")}))
         broken["testCertificate"] = "/var/empty/morvellan-yok.crt"
         dir_path = tempfile.mkdtemp(prefix="morvellan-duzenek-")
         path = os.path.join(dir_path, "test.json")
         with open(path, "w", encoding="utf-8") as f:
             json.dump(broken, f)
-        os.environ["MORVELLAN_KAYIT"] = path
+        os.environ["MORVELLAN_RECORD"] = path
         try:
             with self.assertRaises(RuntimeError):
                 Env("yarida")
@@ -252,9 +252,9 @@ class Shutdown(unittest.TestCase):
             os.unlink(path)
             os.rmdir(dir_path)
             if old_record is None:
-                os.environ.pop("MORVELLAN_KAYIT", None)
+                os.environ.pop("MORVELLAN_RECORD", None)
             else:
-                os.environ["MORVELLAN_KAYIT"] = old_record
+                os.environ["MORVELLAN_RECORD"] = old_record
         remaining = [p for p in set(os.listdir("/proc")) - previous
                  if p.isdigit() and int(p) != os.getpid() and _is_my_child(int(p))]
         self.assertEqual(remaining, [])

@@ -73,22 +73,22 @@ INSTALL = {}
 def setUpModule():
     record = test_record()
     app_id = record["identifier"]
-    kok = tempfile.mkdtemp(prefix="morvellan-kurulum-")
-    r = subprocess.run(["cmake", "--install", build_dir(), "--prefix", kok],
+    root = tempfile.mkdtemp(prefix="morvellan-kurulum-")
+    r = subprocess.run(["cmake", "--install", build_dir(), "--prefix", root],
                        capture_output=True, text=True, timeout=300)
     if r.returncode != 0:
-        shutil.rmtree(kok, ignore_errors=True)
+        shutil.rmtree(root, ignore_errors=True)
         raise AssertionError(f"cmake --install başarısız: {r.stdout}{r.stderr}")
-    share_dir = os.path.join(kok, "share")
+    share_dir = os.path.join(root, "share")
     INSTALL.update(
-        record=record, app_id=app_id, kok=kok, share_dir=share_dir,
+        record=record, app_id=app_id, root=root, share_dir=share_dir,
         desktop_file=os.path.join(share_dir, "applications", app_id + ".desktop"),
         metainfo=os.path.join(share_dir, "metainfo", app_id + ".metainfo.xml"))
 
 
 def tearDownModule():
-    if "kok" in INSTALL:
-        shutil.rmtree(INSTALL["kok"], ignore_errors=True)
+    if "root" in INSTALL:
+        shutil.rmtree(INSTALL["root"], ignore_errors=True)
 
 
 class InstallFields:
@@ -118,15 +118,15 @@ class InstalledFiles(InstallFields, unittest.TestCase):
         r = subprocess.run(["appstreamcli", "validate", "--no-net", "--no-color", self.metainfo],
                            capture_output=True, text=True)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
-        kok = ET.parse(self.metainfo).getroot()
-        self.assertEqual(kok.get("type"), "desktop-application")
-        self.assertEqual(kok.findtext("id"), self.app_id)
-        self.assertEqual(kok.findtext("name"), self.record["productName"])
-        self.assertEqual(kok.findtext("summary"), self.record["package"]["description"])
-        self.assertEqual(kok.findtext("developer_name"), self.record["package"]["authors"])
-        self.assertEqual(kok.find("launchable").text, self.app_id + ".desktop")
-        self.assertEqual([s.get("version") for s in kok.iter("release")], [self.record["version"]])
-        self.assertEqual(kok.find("provides").findtext("binary"), "morvellan")
+        root = ET.parse(self.metainfo).getroot()
+        self.assertEqual(root.get("type"), "desktop-application")
+        self.assertEqual(root.findtext("id"), self.app_id)
+        self.assertEqual(root.findtext("name"), self.record["productName"])
+        self.assertEqual(root.findtext("summary"), self.record["package"]["description"])
+        self.assertEqual(root.findtext("developer_name"), self.record["package"]["authors"])
+        self.assertEqual(root.find("launchable").text, self.app_id + ".desktop")
+        self.assertEqual([s.get("version") for s in root.iter("release")], [self.record["version"]])
+        self.assertEqual(root.find("provides").findtext("binary"), "morvellan")
 
     def test_mark_is_in_hicolor_theme_at_every_size(self):
         for dir_path, size in ICON_SIZES.items():
@@ -144,7 +144,7 @@ class InstalledClient(InstallFields, EnvTest):
     def installed_client(self):
         """The command of the desktop entry's Exec line, found in the installed bin folder."""
         command = desktop_entry(self.desktop_file)["Exec"].split()[0]
-        path = shutil.which(command, path=os.path.join(self.kok, "bin"))
+        path = shutil.which(command, path=os.path.join(self.root, "bin"))
         self.assertIsNotNone(path, f"{command} kurulmamış")
         return path
 

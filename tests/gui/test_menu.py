@@ -32,13 +32,13 @@ MENU = [
 KEY_PAGE = """<!doctype html><meta charset="utf-8"><title>Tuşlar</title>
 <textarea id="alan" autofocus>abc</textarea>
 <script>
-var sira = 0;
-function bildir(d) { d.sira = sira++; fetch("/__sonuc", {method: "POST", body: JSON.stringify(d)}); }
+var index = 0;
+function report(d) { d.sira = index++; fetch("/__sonuc", {method: "POST", body: JSON.stringify(d)}); }
 document.addEventListener("keydown", function (e) {
-  if (e.ctrlKey && !/^(Control|Shift)/.test(e.code)) bildir({tur: "tus", kod: e.code, shift: e.shiftKey});
+  if (e.ctrlKey && !/^(Control|Shift)/.test(e.code)) report({tur: "tus", kod: e.code, shift: e.shiftKey});
 }, true);
 document.getElementById("alan").addEventListener("input", function (e) {
-  bildir({tur: "deger", deger: e.target.value});
+  report({tur: "deger", deger: e.target.value});
 });
 </script>"""
 
@@ -75,7 +75,7 @@ class MenuTest(EnvTest):
 
     def switch_to_other_app(self):
         """Gives the focus to a window of another program, so no panel window has it."""
-        other = self.env.start_client(args=[SAMPLE_APP, "pencere", "baska"], path=PYTHON)
+        other = self.env.start_client(args=[SAMPLE_APP, "window", "baska"], path=PYTHON)
         p = other.wait_for_window("baska")
         self.env.display.present(p.xid)
         return other
@@ -179,7 +179,7 @@ class Shortcuts(MenuTest):
 
     def test_find_focuses_search_field_and_selects_its_content(self):
         client, main_window = self.start_on_panel()
-        self.panel.redirect("/musteriler", "/musteriler?ara=Kaya", kez=1)
+        self.panel.redirect("/musteriler", "/musteriler?ara=Kaya", times=1)
         since = self.index()
         self.env.key("ctrl+2", window=main_window)
         self.wait_for_layout("/musteriler?ara=Kaya", since)
@@ -246,7 +246,7 @@ class Shortcuts(MenuTest):
     def test_open_in_browser_with_query_and_fragment(self):
         client, main_window = self.start_on_panel()
         target = "/policeler?durum=yaklasan#TR-2024-00412"
-        self.panel.redirect("/notlar", target, kez=1)
+        self.panel.redirect("/notlar", target, times=1)
         since = self.index()
         self.env.key("ctrl+4", window=main_window)
         self.wait_for_layout(target, since)
@@ -273,16 +273,16 @@ class Menus(MenuTest):
 
     def menu_bars(self, client):
         """The menu bar of every window of the client, as (menu, [item names]) lists."""
-        tree = self.env.atspi("agac", client.pid, derinlik=6)
+        tree = self.env.atspi("tree", client.pid, depth=6)
         bars = []
 
         def walk(d):
-            if d.get("rol") == "menu bar":
-                bars.append([(m["ad"], ["—" if o["rol"] == "separator" else o["ad"]
-                                            for o in m.get("cocuklar", [])])
-                                 for m in d.get("cocuklar", []) if m.get("rol") == "menu"])
+            if d.get("role") == "menu bar":
+                bars.append([(m["name"], ["—" if o["role"] == "separator" else o["name"]
+                                          for o in m.get("children", [])])
+                             for m in d.get("children", []) if m.get("role") == "menu"])
                 return
-            for c in d.get("cocuklar", []):
+            for c in d.get("children", []):
                 walk(c)
         walk(tree)
         return bars

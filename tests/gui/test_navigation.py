@@ -20,7 +20,7 @@ PAGE = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>Gezi
 <style>body {{ font: 16px sans-serif; }} a, button {{ display: block; margin: 10px 0; }}
 iframe {{ border: 0; width: 420px; height: 120px; display: block; }}</style>
 <script src="/statik/panel.js" defer></script></head>
-<body data-yerlesim>
+<body data-report-layout>
 <h1 id="baslik">Müşteri kartı: Ayşe Yılmaz</h1>
 <a id="diger-host" href="{other_host}/disarida">Başka bir host</a>
 <a id="yonlendirme" href="/yonlendir">Başka bir hosta yönlendiren adres</a>
@@ -34,16 +34,16 @@ iframe {{ border: 0; width: 420px; height: 120px; display: block; }}</style>
 </form>
 <iframe id="harita" src="{other_host}/harita" title="Harita"></iframe>
 <script>
-var belge = String(Math.random()).slice(2);
-function bildir(d) {{
-  d.belge = belge;
+var documentId = String(Math.random()).slice(2);
+function report(d) {{
+  d.belge = documentId;
   d.adres = location.href;
   d.metin = document.getElementById("baslik").textContent;
   navigator.sendBeacon("/__sonuc", JSON.stringify(d));
 }}
-bildir({{tur: "yuklendi"}});
-addEventListener("keydown", function (e) {{ bildir({{tur: "tus", kod: e.code}}); }});
-addEventListener("pagehide", function () {{ bildir({{tur: "ayrildi"}}); }});
+report({{tur: "yuklendi"}});
+addEventListener("keydown", function (e) {{ report({{tur: "tus", kod: e.code}}); }});
+addEventListener("pagehide", function () {{ report({{tur: "ayrildi"}}); }});
 </script>
 </body></html>"""
 
@@ -53,11 +53,11 @@ addEventListener("pagehide", function () {{ bildir({{tur: "ayrildi"}}); }});
 MAP_PAGE = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>Harita</title>
 <style>a {{ display: block; margin: 20px; font-size: 20px; }}</style>
 <script src="/statik/panel.js" defer></script></head>
-<body data-yerlesim>
+<body data-report-layout>
 <a id="ust-baglanti" target="_top" href="{top_target}">Haritayı büyük aç</a>
 <script>
 navigator.sendBeacon("/__sonuc", JSON.stringify({{tur: "harita", adres: location.href}}));
-if (location.search !== "?ikinci") location.replace("{ikinci}");
+if (location.search !== "?ikinci") location.replace("{second}");
 </script>
 </body></html>"""
 
@@ -115,7 +115,7 @@ class NavigationTest(EnvTest):
             http_panel=self.http_panel))
         self.map_second = f"https://localhost:{self.panel.update_port}/harita?ikinci"
         self.panel.plant_response("/harita", body=MAP_PAGE.format(
-            top_target=self.other_host + "/disarida?ust", ikinci=self.map_second))
+            top_target=self.other_host + "/disarida?ust", second=self.map_second))
         self.panel.report_layout()
 
     # -- the page ---------------------------------------------------------------------------
@@ -223,9 +223,9 @@ class InsideThePanel(NavigationTest):
         other = f"localhost:{self.panel.port}"
         third = f"localhost:{self.panel.update_port}"
         first_load = self.panel.wait_for_request("/harita", host=other)
-        ikinci = self.panel.wait_for_request("/harita?ikinci", host=third)
+        second = self.panel.wait_for_request("/harita?ikinci", host=third)
         self.assertEqual(first_load["basliklar"].get("sec-fetch-dest"), "iframe")
-        self.assertEqual(ikinci["basliklar"].get("sec-fetch-dest"), "iframe")
+        self.assertEqual(second["basliklar"].get("sec-fetch-dest"), "iframe")
         wait_until(lambda: any(s.get("adres") == self.map_second for s in self.panel.results(kind="harita")),
               20, "çerçeve ikinci adresini göstersin")
         stays_true(lambda: self.env.opened_urls() == [], 1.5, "sisteme bir şey verilmesin")

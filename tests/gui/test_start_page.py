@@ -31,14 +31,14 @@ PULSE_CYCLE = 1.6
 # A panel root that tells the test what the window's history holds, then tries to go back; if
 # the page is still there a second later, going back did nothing.
 BACK_PAGE = """<!doctype html><meta charset="utf-8"><title>Pano</title><script>
-function bildir(d) {
+function report(d) {
   d.tur = "geri";
   fetch("/__sonuc", {method: "POST", body: JSON.stringify(d)});
 }
-bildir({adim: "yuklendi", adres: location.href, uzunluk: history.length});
+report({adim: "yuklendi", adres: location.href, uzunluk: history.length});
 setTimeout(function () {
   history.back();
-  setTimeout(function () { bildir({adim: "kaldi", adres: location.href}); }, 1000);
+  setTimeout(function () { report({adim: "kaldi", adres: location.href}); }, 1000);
 }, 300);
 </script><p>Pano</p>"""
 
@@ -104,8 +104,8 @@ def wait_until_painted(env, window, name):
 
     def ready():
         g = Snapshot(env, window, name)
-        last.update(background=g.background(), beyaz=len(g.pixels_of(WHITE)))
-        return g if last["background"] == BACKGROUND and last["beyaz"] > 100 else None
+        last.update(background=g.background(), white=len(g.pixels_of(WHITE)))
+        return g if last["background"] == BACKGROUND and last["white"] > 100 else None
     try:
         return wait_until(ready, 30, "başlangıç sayfası çizilsin")
     except AssertionError as error:
@@ -151,19 +151,19 @@ def make_panel_root_a_download(env):
 
 # A panel page that tries to reach the start page: read it, frame it, go to it.
 REACH_FOR_START_PAGE = """<!doctype html><meta charset="utf-8"><title>Pano</title><body><script>
-var hedef = "morvellan://%s/index.html";
-function bildir(d) {
+var target = "morvellan://%s/index.html";
+function report(d) {
   d.tur = "yerel";
   fetch("/__sonuc", {method: "POST", body: JSON.stringify(d)});
 }
-fetch(hedef).then(function (r) { bildir({adim: "okuma", basarili: true, durum: r.status}); },
-                  function () { bildir({adim: "okuma", basarili: false}); });
-var cerceve = document.createElement("iframe");
-cerceve.src = hedef;
-document.body.appendChild(cerceve);
+fetch(target).then(function (r) { report({adim: "okuma", basarili: true, durum: r.status}); },
+                  function () { report({adim: "okuma", basarili: false}); });
+var frame = document.createElement("iframe");
+frame.src = target;
+document.body.appendChild(frame);
 setTimeout(function () {
-  location.href = hedef;
-  setTimeout(function () { bildir({adim: "kaldi", adres: location.href}); }, 1500);
+  location.href = target;
+  setTimeout(function () { report({adim: "kaldi", adres: location.href}); }, 1500);
 }, 1500);
 </script>"""
 
@@ -207,7 +207,7 @@ class StartupAppearance(EnvTest):
         self.assertEqual(g.pixels_of(PARAGRAPH), [])
 
         headers = self.env.find_accessible(client, web=True, role="heading")
-        self.assertEqual([b["ad"] for b in headers], [OPENING])
+        self.assertEqual([b["name"] for b in headers], [OPENING])
         self.assertEqual(self.env.find_accessible(client, web=True, role="push button"), [])
 
     def test_mark_pulses(self):
@@ -236,11 +236,11 @@ class OfflineStart(EnvTest):
     def check_offline_notice(self, client):
         self.env.wait_for_accessible(client, seconds=30, web=True, role="heading", name=NO_CONNECTION)
         headers = self.env.find_accessible(client, web=True, role="heading")
-        self.assertEqual([b["ad"] for b in headers], [NO_CONNECTION])
+        self.assertEqual([b["name"] for b in headers], [NO_CONNECTION])
         paragraphs = self.env.find_accessible(client, web=True, role="paragraph")
-        self.assertEqual([p["metin"] for p in paragraphs], [PARAGRAPH_TEXT])
+        self.assertEqual([p["text"] for p in paragraphs], [PARAGRAPH_TEXT])
         buttons = self.env.find_accessible(client, web=True, role="push button")
-        self.assertEqual([d["ad"] for d in buttons], [RETRY])
+        self.assertEqual([d["name"] for d in buttons], [RETRY])
 
     def test_reports_no_connection_then_goes_to_panel_by_itself_when_online(self):
         panel = self.env.panel

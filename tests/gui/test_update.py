@@ -14,8 +14,8 @@ import unittest
 
 from harness import EnvTest, wait_until, stays_true
 
-PACKAGE = os.environ.get("MORVELLAN_GUNCELLEME_PAKETI", "")
-BUILD_DIR = os.environ.get("MORVELLAN_YAPI_KLASORU", "")
+PACKAGE = os.environ.get("MORVELLAN_UPDATE_PACKAGE", "")
+BUILD_DIR = os.environ.get("MORVELLAN_BUILD_DIR", "")
 MANIFEST = "/guncelleme.json"
 MENU = ("Yardım", "Güncellemeleri denetle\u2026")
 
@@ -24,7 +24,7 @@ CONFIRM_TEXT = ("Morvellan 3.2 yayında. Şimdi güncellensin mi?\n\nGüncelleme
 
 
 def tree_digest(root):
-    """Every path under `kok` with its kind, mode and the SHA-256 of its contents."""
+    """Every path under `root` with its kind, mode and the SHA-256 of its contents."""
     summary = {}
     for parent, dirs, files in os.walk(root):
         for name in dirs + files:
@@ -61,7 +61,7 @@ class UpdateTest(EnvTest):
 
     def sign(self, file, key=None):
         """Signs `dosya` with minisign (the record's key unless told) and returns the signature."""
-        key = key or self.record["_imza_anahtari"]
+        key = key or self.record["_signing_key"]
         signature = file + ".minisig"
         subprocess.run(["minisign", "-S", "-s", key, "-m", file, "-x", signature,
                         "-t", "Morvellan 3.2.0 deneme paketi"],
@@ -70,10 +70,10 @@ class UpdateTest(EnvTest):
             return f.read()
 
     def make_other_key(self):
-        dir_path = os.path.join(self.env.temp_dir, "baska-anahtar")
+        dir_path = os.path.join(self.env.temp_dir, "other-key")
         os.makedirs(dir_path)
-        secret_key = os.path.join(dir_path, "anahtar.key")
-        subprocess.run(["minisign", "-G", "-W", "-p", os.path.join(dir_path, "anahtar.pub"), "-s", secret_key],
+        secret_key = os.path.join(dir_path, "other.key")
+        subprocess.run(["minisign", "-G", "-W", "-p", os.path.join(dir_path, "other.pub"), "-s", secret_key],
                        check=True, stdin=subprocess.DEVNULL, capture_output=True)
         return secret_key
 
@@ -117,7 +117,7 @@ class UpdateTest(EnvTest):
         """Installs this build (3.1.0) into a private prefix, as the .tar.gz of a release would
         be unpacked, and returns its executable."""
         if not BUILD_DIR:
-            self.fail("MORVELLAN_YAPI_KLASORU yok (ctest verir)")
+            self.fail("MORVELLAN_BUILD_DIR yok (ctest verir)")
         self.root = os.path.join(self.env.temp_dir, "opt", "morvellan")
         subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", self.root], check=True, capture_output=True)
         return os.path.join(self.root, "bin", "morvellan")
@@ -145,7 +145,7 @@ class UpdateTest(EnvTest):
 
     def _boxes(self, client):
         found = self.find(client, role="alert")
-        return None if found is None else [o["ad"] for o in found]
+        return None if found is None else [o["name"] for o in found]
 
     def boxes(self, client, seconds=20):
         """Title of every message box the client shows (the box is named by its title)."""
@@ -155,11 +155,11 @@ class UpdateTest(EnvTest):
         return wait_until(read, seconds, "kutuların listesi")[0]
 
     def wait_for_box(self, client, title, seconds=40):
-        """Waits for the box titled `baslik` and returns (message texts, button labels)."""
+        """Waits for the box titled `title` and returns (message texts, button labels)."""
         wait_until(lambda: title in (self._boxes(client) or []), seconds, f"'{title}' kutusu")
         labels = wait_until(lambda: self.find(client, role="label", inside=title), 20, "kutunun metni")
         buttons = wait_until(lambda: self.find(client, role="push button", inside=title), 20, "kutunun düğmeleri")
-        return [o["metin"] for o in labels if o.get("metin")], [o["ad"] for o in buttons]
+        return [o["text"] for o in labels if o.get("text")], [o["name"] for o in buttons]
 
     def press_button(self, client, title, button):
         self.env.do_accessible_action(client, role="push button", name=button, inside=title)
@@ -247,14 +247,14 @@ class Install(UpdateTest):
         with tarfile.open(PACKAGE) as t:
             new_digest = hashlib.sha256(t.extractfile("bin/morvellan").read()).hexdigest()
         self.serve_package()
-        for gecikme in (0.0, 0.15, 0.4, 1.0):
-            with self.subTest(gecikme=gecikme):
+        for delay in (0.0, 0.15, 0.4, 1.0):
+            with self.subTest(delay=delay):
                 client = self.env.start_client(path=path)
                 client.wait_for_window("main")
                 self.wait_for_box(client, "Güncelleme var")
                 self.press_button(client, "Güncelleme var", "Güncelle")
                 # Kill points spread over download, unpacking and the swap.
-                time.sleep(gecikme)
+                time.sleep(delay)
                 client.signal(signal.SIGKILL)
                 client.wait_for_exit()
 
@@ -265,7 +265,7 @@ class Install(UpdateTest):
                 # Leftovers of the interrupted install go once the client is up.
                 wait_until(lambda: self.siblings() == ["morvellan"], 40, "yarım kurulumun kalıntıları")
                 next_client.stop()
-                if gecikme != 1.0:
+                if delay != 1.0:
                     # Start the next round from 3.1.0 again.
                     shutil.rmtree(self.root)
                     self.installed_client()
@@ -375,7 +375,7 @@ class UpdateCheck(UpdateTest):
         client, _ = self.launch_client()
         index = self.wait_for_scheduled_check()
         # The server takes its time, so the second choice comes while the first check runs.
-        self.serve_no_update(gecikme=10)
+        self.serve_no_update(delay=10)
         self.check_from_menu(client)
         self.check_from_menu(client)
         self.wait_for_box(client, "Morvellan güncel")

@@ -4,7 +4,7 @@
 # update tests pay for the second build; it takes both cores, so it runs alone.
 
 set(MORVELLAN_UPDATE_PACKAGE_DIR "${PROJECT_BINARY_DIR}/update-package")
-set(MORVELLAN_GUNCELLEME_PAKETI
+set(MORVELLAN_UPDATE_PACKAGE
     "${MORVELLAN_UPDATE_PACKAGE_DIR}/morvellan-3.2.0-linux-${CMAKE_SYSTEM_PROCESSOR}.tar.gz")
 
 if(MORVELLAN_GUI_TESTS)
@@ -13,7 +13,7 @@ if(MORVELLAN_GUI_TESTS)
                    -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                    -DRECORD=${MORVELLAN_CONFIG}
                    -DWORK_DIR=${MORVELLAN_UPDATE_PACKAGE_DIR}
-                   -DPACKAGE=${MORVELLAN_GUNCELLEME_PAKETI}
+                   -DPACKAGE=${MORVELLAN_UPDATE_PACKAGE}
                    -DGENERATOR=${CMAKE_GENERATOR}
                    -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
                    -DSANITIZE=${MORVELLAN_SANITIZE}
@@ -25,6 +25,6 @@ endif()
 morvellan_gui_test(update test_update.py LABELS update TIMEOUT 1200)
 if(MORVELLAN_GUI_TESTS)
   set_property(TEST gui.update APPEND PROPERTY ENVIRONMENT
-    "MORVELLAN_GUNCELLEME_PAKETI=${MORVELLAN_GUNCELLEME_PAKETI};MORVELLAN_YAPI_KLASORU=${PROJECT_BINARY_DIR}")
+    "MORVELLAN_UPDATE_PACKAGE=${MORVELLAN_UPDATE_PACKAGE};MORVELLAN_BUILD_DIR=${PROJECT_BINARY_DIR}")
   set_tests_properties(gui.update PROPERTIES FIXTURES_REQUIRED update_package)
 endif()

@@ -4,12 +4,15 @@
 It runs as its own short process for every question because libatspi connects to one
 accessibility bus per process, and every test has its own bus. Output is JSON on stdout.
 
-  atspi_tool.py agac  --pid P [--derinlik N] [--web]
-  atspi_tool.py bul   --pid P [--rol R] [--ad A] [--ad-iceren A] [--icinde A] [--web]
-  atspi_tool.py eylem --pid P [--rol R] [--ad A] [--icinde A] [--eylem click] [--sira N]
+  atspi_tool.py tree   --pid P [--depth N] [--web]
+  atspi_tool.py find   --pid P [--role R] [--name A] [--name-contains A] [--inside A] [--web]
+  atspi_tool.py action --pid P [--role R] [--name A] [--inside A] [--action click] [--index N]
+
+Objects are {"role", "name", "description", "states", "actions", "text"} ("children" in a tree,
+"path" from find); action answers {"ok", "path", "action"} or {"error", …}.
 
 Roles are AT-SPI role names ("menu item", "push button", "dialog", "alert", "frame", "menu").
---icinde restricts the search to the subtree under the first object of that name (for
+--inside restricts the search to the subtree under the first object of that name (for
 example a dialog's title, or a menu's label). The web view's own document is skipped unless
 --web is given.
 """
@@ -50,15 +53,15 @@ def summary(o):
         if tm is not None and o.get_role_name() in ("label", "text", "paragraph", "static"):
             text = tm.get_text(0, -1)
         return {
-            "rol": o.get_role_name(),
-            "ad": o.get_name(),
-            "aciklama": o.get_description(),
-            "durumlar": sorted(Atspi.StateType(s).value_nick for s in states),
-            "eylemler": actions,
-            "metin": text,
+            "role": o.get_role_name(),
+            "name": o.get_name(),
+            "description": o.get_description(),
+            "states": sorted(Atspi.StateType(s).value_nick for s in states),
+            "actions": actions,
+            "text": text,
         }
     except Exception as error:  # an object that went away while being read
-        return {"rol": None, "ad": None, "hata": str(error)}
+        return {"role": None, "name": None, "error": str(error)}
 
 
 def children(o, web):
@@ -71,10 +74,10 @@ def children(o, web):
         return []
 
 
-def tree(o, derinlik, web):
+def tree(o, depth, web):
     d = summary(o)
-    if derinlik > 0:
-        d["cocuklar"] = [tree(c, derinlik - 1, web) for c in children(o, web)]
+    if depth > 0:
+        d["children"] = [tree(c, depth - 1, web) for c in children(o, web)]
     return d
 
 
@@ -107,9 +110,9 @@ def find(root, a):
 
 def main():
     ap = argparse.ArgumentParser()
-    ap.add_argument("komut", choices=["agac", "bul", "eylem"])
+    ap.add_argument("command", choices=["tree", "find", "action"])
     ap.add_argument("--pid", type=int, required=True)
-    ap.add_argument("--derinlik", type=int, default=50)
+    ap.add_argument("--depth", type=int, default=50)
     ap.add_argument("--web", action="store_true")
     ap.add_argument("--role")
     ap.add_argument("--name")
@@ -124,28 +127,28 @@ def main():
     if u is None:
         print(json.dumps(None))
         return 3
-    if a.komut == "agac":
-        print(json.dumps(tree(u, a.derinlik, a.web), ensure_ascii=False))
+    if a.command == "tree":
+        print(json.dumps(tree(u, a.depth, a.web), ensure_ascii=False))
         return 0
     matches = find(u, a)
-    if a.komut == "bul":
+    if a.command == "find":
         print(json.dumps([dict(summary(o), path=list(y)) for o, y in matches], ensure_ascii=False))
         return 0
     if len(matches) <= a.index:
-        print(json.dumps({"hata": "bulunamadı"}))
+        print(json.dumps({"error": "not found"}))
         return 4
     o, path = matches[a.index]
     action = o.get_action_iface()
     if action is None or action.get_n_actions() == 0:
-        print(json.dumps({"hata": "eylemi yok", "yol": list(path)}, ensure_ascii=False))
+        print(json.dumps({"error": "no action", "path": list(path)}, ensure_ascii=False))
         return 5
     names = [action.get_action_name(i) for i in range(action.get_n_actions())]
     wanted = a.action or names[0]
     if wanted not in names:
-        print(json.dumps({"hata": f"eylem yok: {wanted}", "eylemler": names}, ensure_ascii=False))
+        print(json.dumps({"error": f"no such action: {wanted}", "actions": names}, ensure_ascii=False))
         return 5
     ok = action.do_action(names.index(wanted))
-    print(json.dumps({"tamam": bool(ok), "yol": list(path), "eylem": wanted}, ensure_ascii=False))
+    print(json.dumps({"ok": bool(ok), "path": list(path), "action": wanted}, ensure_ascii=False))
     return 0 if ok else 6
 
 

@@ -1,8 +1,8 @@
 """The private desktop of one GUI test, and the client running on it.
 
-Each `Ortam` has its own network namespace (loopback, and a default route that can be taken
+Each `Env` has its own network namespace (loopback, and a default route that can be taken
 away), X display with openbox, session bus without service files, HOME and XDG folders, URL-open
-and notification recorders and panel server. `kapat` stops every process it started, by id,
+and notification recorders and panel server. `close` stops every process it started, by id,
 whatever happened in the test.
 """
 
@@ -33,11 +33,11 @@ ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 
 def record_path():
     """The record the client under test was built with (ctest passes it)."""
-    return os.environ.get("MORVELLAN_KAYIT") or os.path.join(SOURCE_DIR, "build", "records", "test", "test.json")
+    return os.environ.get("MORVELLAN_RECORD") or os.path.join(SOURCE_DIR, "build", "records", "test", "test.json")
 
 
 def client_path():
-    return os.environ.get("MORVELLAN_ISTEMCI") or os.path.join(SOURCE_DIR, "build", "test", "src", "morvellan")
+    return os.environ.get("MORVELLAN_CLIENT") or os.path.join(SOURCE_DIR, "build", "test", "src", "morvellan")
 
 
 def test_record():
@@ -50,15 +50,15 @@ def test_record():
     if "testCertificate" not in record:
         raise unittest.SkipTest(f"{path} bir test kaydı değil (testCertificate yok)")
     dir_path = os.path.dirname(os.path.abspath(path))
-    record["_klasor"] = dir_path
-    record["_sertifika"] = os.path.join(dir_path, record["testCertificate"])
-    record["_anahtar"] = os.path.join(dir_path, "panel.key")
-    record["_imza_anahtari"] = os.path.join(dir_path, "guncelleme.key")
-    record["_imza_acik_anahtari"] = os.path.join(dir_path, "guncelleme.pub")
+    record["_dir"] = dir_path
+    record["_certificate"] = os.path.join(dir_path, record["testCertificate"])
+    record["_key"] = os.path.join(dir_path, "panel.key")
+    record["_signing_key"] = os.path.join(dir_path, "guncelleme.key")
+    record["_signing_public_key"] = os.path.join(dir_path, "guncelleme.pub")
     return record
 
 
-def _read_line(process, seconds, ne):
+def _read_line(process, seconds, name):
     """First line a starting tool prints on its stdout pipe (its "ready" line)."""
     last = time.monotonic() + scaled(seconds)
     data = b""
@@ -66,12 +66,12 @@ def _read_line(process, seconds, ne):
     while not data.endswith(b"\n"):
         remaining = last - time.monotonic()
         if remaining <= 0:
-            raise Timeout(f"{ne} hazır olmadı")
+            raise Timeout(f"{name} hazır olmadı")
         ready, _, _ = select.select([fd], [], [], remaining)
         if ready:
             chunk = os.read(fd, 4096)
             if not chunk:
-                raise RuntimeError(f"{ne} başlamadı: {process.stderr().strip()}")
+                raise RuntimeError(f"{name} başlamadı: {process.stderr().strip()}")
             data += chunk
     process.popen.stdout.close()
     return data.decode().strip()
@@ -138,8 +138,8 @@ class Client:
         return next((p for p in self.windows() if p.role == role), None)
 
     def wait_for_window(self, role="main", condition=None, seconds=30):
-        """Waits until the client has a window labelled `rol` (WM_WINDOW_ROLE) for which `kosul`
-        holds (default: it is on screen) and returns its PencereBilgisi."""
+        """Waits until the client has a window labelled `role` (WM_WINDOW_ROLE) for which
+        `condition` holds (default: it is on screen) and returns its WindowInfo."""
         condition = condition or (lambda p: p.mapped)
 
         def find():
@@ -166,8 +166,8 @@ class Env:
         self.accessibility = accessibility
         self.temp_dir = tempfile.mkdtemp(prefix="morvellan-test-")
         os.chmod(self.temp_dir, 0o700)
-        self.output_dir = output_dir or os.environ.get("MORVELLAN_TEST_CIKTI")
-        log_dir = os.path.join(self.temp_dir, "gunluk")
+        self.output_dir = output_dir or os.environ.get("MORVELLAN_TEST_OUTPUT")
+        log_dir = os.path.join(self.temp_dir, "logs")
         os.makedirs(log_dir)
         self.processes = ProcessManager(log_dir)
         self.net = None
@@ -206,12 +206,12 @@ class Env:
 
     def _make_dirs(self):
         g = self.temp_dir
-        self.home = os.path.join(g, "ev")
+        self.home = os.path.join(g, "home")
         self.xdg_config = os.path.join(self.home, ".config")
         self.xdg_data = os.path.join(self.home, ".local", "share")
         self.xdg_cache = os.path.join(self.home, ".cache")
         self.xdg_state = os.path.join(self.home, ".local", "state")
-        self.xdg_runtime = os.path.join(g, "calisma")
+        self.xdg_runtime = os.path.join(g, "runtime")
         # A Turkish folder name, as on a Turkish desktop: paths are not ASCII.
         self.downloads_dir = os.path.join(self.home, "İndirilenler")
         for k in (self.xdg_config, self.xdg_data, self.xdg_cache, self.xdg_state,
@@ -263,20 +263,20 @@ class Env:
         wait_until(ready, 20, "erişilebilirlik veri yolu")
 
     def _start_notification_recorder(self):
-        self.notifications_file = os.path.join(self.temp_dir, "bildirimler.jsonl")
+        self.notifications_file = os.path.join(self.temp_dir, "notifications.jsonl")
         s = self.processes.start(
-            "bildirimler", [PYTHON, os.path.join(HERE, "notification_recorder.py"),
+            "notifications", [PYTHON, os.path.join(HERE, "notification_recorder.py"),
                             self.notifications_file],
             dict(self.base_env, NO_AT_BRIDGE="1"), stdout=subprocess.PIPE)
-        _read_line(s, 20, "bildirim kaydedici")
+        _read_line(s, 20, "notification recorder")
 
     def _install_url_recorder(self):
-        self.opened_urls_file = os.path.join(self.temp_dir, "acilan-adresler.txt")
+        self.opened_urls_file = os.path.join(self.temp_dir, "opened-urls.txt")
         applications_dir = os.path.join(self.xdg_data, "applications")
         os.makedirs(applications_dir, exist_ok=True)
-        desktop_file = "morvellan-url-kaydedici.desktop"
+        desktop_file = "morvellan-url-recorder.desktop"
         with open(os.path.join(applications_dir, desktop_file), "w", encoding="utf-8") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=URL kaydedici\nNoDisplay=true\n"
+            f.write("[Desktop Entry]\nType=Application\nName=URL recorder\nNoDisplay=true\n"
                     f"Exec=/bin/sh {os.path.join(HERE, 'url_recorder.sh')} "
                     f"{self.opened_urls_file} %u\n"
                     "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in URL_SCHEMES) + "\n")
@@ -302,12 +302,12 @@ class Env:
         return env
 
     def start_client(self, args=(), env_extra=None, env_unset=(), path=None):
-        """Starts the client with the test environment; `env_eksik` names variables to leave
-        out (e.g. "DISPLAY"), `env_ek` adds or replaces some."""
+        """Starts the client with the test environment; `env_unset` names variables to leave
+        out (e.g. "DISPLAY"), `env_extra` adds or replaces some."""
         path = path or client_path()
         if not os.access(path, os.X_OK):
             raise unittest.SkipTest(f"istemci yok: {path}")
-        process = self.processes.start("istemci", [path, *args],
+        process = self.processes.start("client", [path, *args],
                                      self.client_env(env_extra, env_unset), cwd=self.home)
         client = Client(self, process)
         self.clients.append(client)
@@ -327,10 +327,10 @@ class Env:
         wait_until(lambda: url in self.opened_urls(), seconds, f"{url} sisteme verilsin")
 
     def notifications(self):
-        """Notify calls seen by the recorder: dicts with ozet, govde, uygulama, ipuclari…"""
+        """Notify calls seen by the recorder: dicts with summary, body, app_name, hints…"""
         try:
             with open(self.notifications_file, encoding="utf-8") as f:
-                return [k for k in map(json.loads, f) if "ozet" in k]
+                return [k for k in map(json.loads, f) if "summary" in k]
         except FileNotFoundError:
             return []
 
@@ -356,9 +356,9 @@ class Env:
         self.display.key(*keys, window=None if window is None else _window_id(window))
 
     def click_element(self, window, item, page=None, seconds=30):
-        """Clicks, with the pointer, the element with id `oge` of the page `sayfa` (path and
+        """Clicks, with the pointer, the element with id `item` of the page `page` (path and
         query, e.g. "/baglantilar"; None: the newest page that has such an element) shown in
-        `pencere`. Needs `self.panel.yerlesim_bildirsin()` before that page loaded."""
+        `window`. Needs `self.panel.report_layout()` before that page loaded."""
         def matches(url):
             if page is None:
                 return True
@@ -376,7 +376,7 @@ class Env:
         self.display.click(info.xid, (left + g / 2) * scale, web_top + (top + y / 2) * scale)
 
     def wait_for_page_size(self, width, height=None, seconds=20):
-        """Waits until a page reports this viewport size (needs yerlesim_bildirsin): proof that
+        """Waits until a page reports this viewport size (needs report_layout): proof that
         the client has taken a resize, not only the X server."""
         def matches(s):
             return s["genislik"] == width and (height is None or s["yukseklik"] == height)
@@ -404,11 +404,11 @@ class Env:
         try:
             return json.loads(r.stdout)
         except ValueError:
-            raise RuntimeError(f"atspi_araci: {r.returncode} {r.stderr.strip()[-2000:]}")
+            raise RuntimeError(f"atspi_tool: {r.returncode} {r.stderr.strip()[-2000:]}")
 
     def find_accessible(self, client, **options):
-        """Accessible objects of the client: rol, ad, ad_iceren, icinde, web."""
-        return self.atspi("bul", client.pid, **options) or []
+        """Accessible objects of the client: role, name, name_contains, inside, web."""
+        return self.atspi("find", client.pid, **options) or []
 
     def wait_for_accessible(self, client, seconds=20, **options):
         return wait_until(lambda: self.find_accessible(client, **options), seconds,
@@ -416,21 +416,21 @@ class Env:
 
     def do_accessible_action(self, client, action=None, seconds=20, **options):
         """Does the first (or given) action of the first matching object, e.g. presses a dialog
-        button: erisilebilir_eylem(istemci, rol="push button", ad="Güncelle")."""
+        button: do_accessible_action(client, role="push button", name="Güncelle")."""
         def attempt():
-            result = self.atspi("eylem", client.pid, action=action, **options)
-            return result if result and result.get("tamam") else None
+            result = self.atspi("action", client.pid, action=action, **options)
+            return result if result and result.get("ok") else None
         return wait_until(attempt, seconds, f"erişilebilir eylem {options}")
 
     def choose_menu_item(self, client, *path, seconds=20):
-        """Chooses a menu item by its labels: menu_ogesini_sec(c, "Dosya", "Yeni Pencere")."""
+        """Chooses a menu item by its labels: choose_menu_item(c, "Dosya", "Yeni Pencere")."""
         *top, last = path
         return self.do_accessible_action(client, role="menu item", name=last,
                                        inside=top[-1] if top else None, seconds=seconds)
 
     # -- evidence ------------------------------------------------------------------------------
 
-    def screenshot(self, name="ekran"):
+    def screenshot(self, name="screen"):
         dir_path = self._output_dir() or self.temp_dir
         return self.display.screenshot(os.path.join(dir_path, f"{name}.png"))
 
@@ -447,12 +447,12 @@ class Env:
             return
         try:
             if self.display is not None and self.display.xvfb.is_running():
-                self.display.screenshot(os.path.join(dir_path, "son-ekran.png"))
+                self.display.screenshot(os.path.join(dir_path, "last-screen.png"))
         except Exception:
             pass
         try:
             if self.panel is not None:
-                with open(os.path.join(dir_path, "panel-kaydi.json"), "w", encoding="utf-8") as f:
+                with open(os.path.join(dir_path, "panel-record.json"), "w", encoding="utf-8") as f:
                     json.dump(self.panel.record(), f, ensure_ascii=False, indent=1)
         except Exception:
             pass
@@ -461,7 +461,7 @@ class Env:
         dir_path = self._output_dir()
         if dir_path is None:
             return
-        for source in (os.path.join(self.temp_dir, "gunluk"), self.notifications_file_if_any(),
+        for source in (os.path.join(self.temp_dir, "logs"), self.notifications_file_if_any(),
                        self.opened_urls_file_if_any()):
             if source and os.path.isdir(source):
                 shutil.copytree(source, os.path.join(dir_path, os.path.basename(source)),
@@ -493,7 +493,7 @@ class Env:
         if self.net is not None:
             self.net.close()
             self.net = None
-        if not os.environ.get("MORVELLAN_TEST_KORU"):
+        if not os.environ.get("MORVELLAN_TEST_KEEP"):
             shutil.rmtree(self.temp_dir, ignore_errors=True)
         return leftovers
 
@@ -503,11 +503,11 @@ def _window_id(window):
 
 
 class EnvTest(unittest.TestCase):
-    """Base of GUI tests: `self.ortam` is a fresh Ortam for every test method.
+    """Base of GUI tests: `self.env` is a fresh Env for every test method.
 
     Class attributes choose what the environment has:
-      erisilebilirlik = True   start the accessibility bus (menus and dialogs over AT-SPI)
-      cevrimici = False        start without a default route (offline)
+      accessibility = True   start the accessibility bus (menus and dialogs over AT-SPI)
+      online = False         start without a default route (offline)
     """
 
     accessibility = False
@@ -537,6 +537,6 @@ class EnvTest(unittest.TestCase):
 
     # Convenience for the common first step.
     def launch_client(self, role="main", **options):
-        """Starts the client and waits for its window `rol` to be on screen."""
+        """Starts the client and waits for its window `role` to be on screen."""
         client = self.env.start_client(**options)
         return client, client.wait_for_window(role)

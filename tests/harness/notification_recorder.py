@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Notification recorder: owns org.freedesktop.Notifications on the test's private session bus
-and appends one JSON line per Notify call to the file given as its argument. Prints "hazir"
+and appends one JSON line per Notify call to the file given as its argument. Prints "ready"
 once it owns the name.
 
-Usage: notification_recorder.py KAYIT_DOSYASI
+Usage: notification_recorder.py RECORD_FILE
 """
 
 import json
@@ -79,23 +79,23 @@ class Recorder:
                 self.next_id += 1
             raw = parameters.get_child_value(6)
             self.write({
-                "zaman": time.time(),
-                "kimlik": notif_id,
-                "uygulama": app,
-                "yerine": replaces_id,
-                "simge": icon,
-                "ozet": summary,
-                "govde": body,
-                "eylemler": actions,
-                "ipuclari": {raw.get_child_value(i).get_child_value(0).get_string():
+                "time": time.time(),
+                "id": notif_id,
+                "app_name": app,
+                "replaces_id": replaces_id,
+                "app_icon": icon,
+                "summary": summary,
+                "body": body,
+                "actions": actions,
+                "hints": {raw.get_child_value(i).get_child_value(0).get_string():
                              hint_value(raw.get_child_value(i).get_child_value(1).get_variant())
                              for i in range(raw.n_children())},
-                "sure": expire_timeout,
+                "expire_timeout": expire_timeout,
             })
             call.return_value(GLib.Variant("(u)", (notif_id,)))
         elif method == "CloseNotification":
             notif_id = parameters.unpack()[0]
-            self.write({"zaman": time.time(), "kapat": notif_id})
+            self.write({"time": time.time(), "closed": notif_id})
             call.return_value(None)
             connection.emit_signal(None, "/org/freedesktop/Notifications",
                                  "org.freedesktop.Notifications", "NotificationClosed",
@@ -118,7 +118,7 @@ def main():
                              recorder.call, None, None)
 
     def on_name_acquired(*_):
-        print("hazir", flush=True)
+        print("ready", flush=True)
 
     def on_name_lost(*_):
         print("ad alınamadı", file=sys.stderr, flush=True)

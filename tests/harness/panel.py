@@ -29,9 +29,9 @@ class _UnixHTTP(http.client.HTTPConnection):
 class Panel:
     """Panel server for one test.
 
-    kok           panel origin of the test record, e.g. "https://panel.localhost:47443"
-    adres(yol)    kok + yol
-    guncelleme_klasoru  files here are served at their own path (GET), e.g. guncelleme.json
+    root          panel origin of the test record, e.g. "https://panel.localhost:47443"
+    url(path)     root + path
+    update_dir    files here are served at their own path (GET), e.g. guncelleme.json
     """
 
     def __init__(self, processes, env, temp_dir, record, addresses):
@@ -43,17 +43,17 @@ class Panel:
         self.update_port = update.port or 443
         ports = [self.port] + ([self.update_port] if self.update_port != self.port else [])
         self.socket_path = os.path.join(temp_dir, "panel.sock")
-        self.update_dir = os.path.join(temp_dir, "guncelleme-sunucusu")
+        self.update_dir = os.path.join(temp_dir, "update-server")
         os.makedirs(self.update_dir, exist_ok=True)
-        ready = os.path.join(temp_dir, "panel.hazir")
-        self.certificate = record["_sertifika"]
-        argv = ["/usr/bin/python3", SERVER_SCRIPT, "--sertifika", record["_sertifika"], "--anahtar", record["_anahtar"],
-                "--denetim", self.socket_path, "--ek-klasor", self.update_dir,
-                "--hazir", ready, "--sessiz"]
+        ready = os.path.join(temp_dir, "panel.ready")
+        self.certificate = record["_certificate"]
+        argv = ["/usr/bin/python3", SERVER_SCRIPT, "--certificate", record["_certificate"],
+                "--key", record["_key"], "--control", self.socket_path, "--extra-dir", self.update_dir,
+                "--ready", ready, "--quiet"]
         for p in ports:
             argv += ["--port", str(p)]
         for a in addresses:
-            argv += ["--adres", a]
+            argv += ["--address", a]
         self.process = processes.start("panel", argv, env)
 
         def is_ready():
@@ -94,7 +94,7 @@ class Panel:
         return [k for k in self.record(since) if k["yol"] != "/__sonuc" and matches(k)]
 
     def wait_for_request(self, path=None, method="GET", host=None, since=0, seconds=30):
-        """Waits for a request for `yol` (exact, or without query when the record has one) and
+        """Waits for a request for `path` (exact, or without query when the record has one) and
         returns it."""
         return wait_until(lambda: next(iter(self.requests(path, method, host, since)), None), seconds,
                      f"panel isteği {method} {path}")
@@ -119,23 +119,23 @@ class Panel:
     # English keyword arguments of plant_response and the test panel's rule keys (its control API
     # speaks Turkish, as the panel does); other keys are passed through as they are.
     RULE_KEYS = {"state": "durum", "headers": "basliklar", "body": "govde", "body_b64": "govde_b64",
-                 "file": "dosya", "cut": "kes", "method": "yontem"}
+                 "file": "dosya", "cut": "kes", "method": "yontem", "delay": "gecikme", "times": "kez"}
 
     def plant_response(self, path, **rule):
-        """Plants a response for `path`: state, headers, body | body_b64 | file, cut, gecikme,
-        kez, method. The newest matching rule wins."""
+        """Plants a response for `path`: state, headers, body | body_b64 | file, cut, delay,
+        times, method. The newest matching rule wins."""
         rule = {self.RULE_KEYS.get(k, k): v for k, v in rule.items()}
         self._request("POST", "/__yanit", dict(rule, yol=path))
 
-    def redirect(self, path, target, kez=None):
-        """Makes `yol` answer 302 to `hedef` (e.g. steer the first window from "/" elsewhere)."""
+    def redirect(self, path, target, times=None):
+        """Makes `path` answer 302 to `target` (e.g. steer the first window from "/" elsewhere)."""
         rule = {"durum": 302, "basliklar": {"Location": target}}
-        if kez is not None:
-            rule["kez"] = kez
+        if times is not None:
+            rule["kez"] = times
         self.plant_response(path, **rule)
 
     def put_file(self, rel_path, content):
-        """Serves `icerik` (bytes or str) at /goreli_yol, e.g. dosya_koy("guncelleme.json", ...)."""
+        """Serves `content` (bytes or str) at /rel_path, e.g. put_file("guncelleme.json", ...)."""
         path = os.path.join(self.update_dir, rel_path.lstrip("/"))
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:
@@ -143,7 +143,7 @@ class Panel:
         return path
 
     def report_layout(self, on=True):
-        """Pages report where their elements lie (see Ortam.ogeye_tikla)."""
+        """Pages report where their elements lie (see Env.click_element)."""
         self._request("POST", "/__ayar", {"yerlesim": bool(on)})
 
     def reset(self):

@@ -4,7 +4,7 @@ import os
 import time
 
 # Slow machines (CI under load, sanitizer builds) may stretch every deadline.
-TIME_FACTOR = float(os.environ.get("MORVELLAN_TEST_SURE_CARPANI", "1") or 1)
+TIME_FACTOR = float(os.environ.get("MORVELLAN_TEST_TIME_FACTOR", "1") or 1)
 
 
 class Timeout(AssertionError):
@@ -16,7 +16,7 @@ def scaled(seconds):
 
 
 def wait_until(condition, seconds=20.0, description="koşul", interval=0.05):
-    """Calls `kosul` until it returns a true value and returns that value."""
+    """Calls `condition` until it returns a true value and returns that value."""
     deadline = time.monotonic() + scaled(seconds)
     while True:
         value = condition()
@@ -28,7 +28,7 @@ def wait_until(condition, seconds=20.0, description="koşul", interval=0.05):
 
 
 def stays_true(condition, seconds, description="koşul", interval=0.1):
-    """Checks that `kosul` stays true for the whole span (for "nothing happens" checks)."""
+    """Checks that `condition` stays true for the whole span (for "nothing happens" checks)."""
     deadline = time.monotonic() + scaled(seconds)
     while time.monotonic() < deadline:
         if not condition():

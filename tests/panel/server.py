@@ -4,10 +4,13 @@ edge cases a desktop client meets (links out, redirects, downloads, foreign fram
 calls), a record of every request it serves, and a control API that tests use to read that
 record and to plant responses (for example an update manifest).
 
-Run: server.py --sertifika C --anahtar K --port 47443 --port 47444 [--adres ::]
-               [--denetim SOKET] [--ek-klasor KLASOR] [--hazir DOSYA]
+Run: server.py --certificate C --key K --port 47443 --port 47444 [--address ::]
+               [--control SOCKET] [--extra-dir DIR] [--ready FILE] [--quiet]
 
-Control API (on every HTTPS port, and on the Unix socket given with --denetim):
+Pages are served from pages/ and the files under /statik/ from static/ (the URL path is the
+panel's own).
+
+Control API (on every HTTPS port, and on the Unix socket given with --control):
   GET  /__kayit[?sonra=N]  requests served so far (JSON list), those with sira >= N
   POST /__yanit            plant a response: {"yol", "yontem"?, "durum"?, "basliklar"?,
                            "govde"? | "govde_b64"? | "dosya"?, "kes"?, "gecikme"?, "kez"?}
@@ -35,8 +38,8 @@ import time
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-STATIC_DIR = os.path.join(HERE, "statik")
-PAGES_DIR = os.path.join(HERE, "sayfalar")
+STATIC_DIR = os.path.join(HERE, "static")
+PAGES_DIR = os.path.join(HERE, "pages")
 
 # Paths of the control API; reading the record or planting a response is not itself recorded.
 UNLOGGED = {"/__kayit", "/__yanit", "/__sifirla", "/__ayar"}
@@ -136,12 +139,12 @@ def customer_name(no):
 def render_template(name, **values):
     with open(os.path.join(PAGES_DIR, name), encoding="utf-8") as f:
         text = f.read()
-    for anahtar, value in values.items():
-        text = text.replace("{{" + anahtar + "}}", value)
+    for key, value in values.items():
+        text = text.replace("{{" + key + "}}", value)
     return text
 
 
-def page(title, section, content, kok):
+def page(title, section, content, origin):
     sections = [
         ("/", "Pano", "menu-pano"), ("/musteriler", "Müşteriler", "menu-musteriler"),
         ("/policeler", "Poliçeler", "menu-policeler"),
@@ -152,10 +155,10 @@ def page(title, section, content, kok):
     menu = "".join(
         f'<a id="{elem_id}" href="{_e(path)}"{selected if path == section else ""}>{_e(name)}</a>'
         for path, name, elem_id in sections)
-    return render_template("iskelet.html", title=_e(title), menu=menu, content=content, kok=_e(kok))
+    return render_template("layout.html", title=_e(title), menu=menu, content=content, origin=_e(origin))
 
 
-def dashboard(query, kok):
+def dashboard(query, origin):
     upcoming = [p for p in POLICIES if p[4] == "yaklasan"]
     rows = "".join(
         f"<tr><td>{_e(customer_name(p[1]))}</td><td>{_e(p[2])}</td><td>{_e(p[0])}</td>"
@@ -174,10 +177,10 @@ def dashboard(query, kok):
 <a id="git-indirmeler" href="/indirmeler">İndirmeler</a> ·
 <a id="git-cerceveler" href="/cerceveler">Çerçeveler</a> ·
 <a id="git-kopru" href="/kopru">Masaüstü komutları</a></p>"""
-    return page("Pano", "/", content, kok)
+    return page("Pano", "/", content, origin)
 
 
-def customers(query, kok):
+def customers(query, origin):
     lookup = query.get("ara", [""])[0]
     folded = lookup.casefold()
     matches = [m for m in CUSTOMERS if folded in m[1].casefold() or folded in m[2].casefold()]
@@ -194,10 +197,10 @@ def customers(query, kok):
 </form>
 <table id="musteri-listesi"><thead><tr><th>No</th><th>Ad soyad</th><th>Adres</th><th>Telefon</th></tr></thead>
 <tbody>{rows}</tbody></table>{empty}"""
-    return page("Müşteriler", "/musteriler", content, kok)
+    return page("Müşteriler", "/musteriler", content, origin)
 
 
-def new_customer(query, kok):
+def new_customer(query, origin):
     content = """
 <h1>Yeni müşteri</h1>
 <form id="yeni-musteri" method="post" action="/musteriler">
@@ -208,10 +211,10 @@ def new_customer(query, kok):
   <label>Adres <textarea name="adres" rows="3"></textarea></label>
   <button type="submit">Kaydet</button>
 </form>"""
-    return page("Yeni müşteri", "/musteriler/yeni", content, kok)
+    return page("Yeni müşteri", "/musteriler/yeni", content, origin)
 
 
-def policies(query, kok):
+def policies(query, origin):
     state = query.get("durum", [""])[0]
     matches = [p for p in POLICIES if not state or p[4] == state]
     rows = "".join(
@@ -227,10 +230,10 @@ def policies(query, kok):
 </form>
 <table id="police-listesi"><thead><tr><th>Poliçe no</th><th>Müşteri</th><th>Ürün</th><th>Bitiş</th><th>Durum</th><th>Prim</th></tr></thead>
 <tbody>{rows}</tbody></table>"""
-    return page(title, section, content, kok)
+    return page(title, section, content, origin)
 
 
-def new_policy(query, kok):
+def new_policy(query, origin):
     options = "".join(f'<option value="{m[0]}">{_e(m[1])}</option>' for m in CUSTOMERS)
     content = f"""
 <h1>Yeni poliçe</h1>
@@ -243,10 +246,10 @@ def new_policy(query, kok):
   <label>Prim (₺) <input name="prim" inputmode="decimal"></label>
   <button type="submit">Kaydet</button>
 </form>"""
-    return page("Yeni poliçe", "/policeler/yeni", content, kok)
+    return page("Yeni poliçe", "/policeler/yeni", content, origin)
 
 
-def notes(query, kok):
+def notes(query, origin):
     items = "".join(f"<li><time>{_e(z)}</time> {_e(n)}</li>" for z, n in NOTES)
     content = f"""
 <h1>Notlar</h1>
@@ -255,10 +258,10 @@ def notes(query, kok):
   <button type="submit">Ekle</button>
 </form>
 <ul id="notlar">{items}</ul>"""
-    return page("Notlar", "/notlar", content, kok)
+    return page("Notlar", "/notlar", content, origin)
 
 
-def settings(query, kok):
+def settings(query, origin):
     content = """
 <h1>Ayarlar</h1>
 <form id="ayarlar" method="post" action="/ayarlar">
@@ -272,27 +275,27 @@ def settings(query, kok):
   </fieldset>
   <button type="submit">Kaydet</button>
 </form>"""
-    return page("Ayarlar", "/ayarlar", content, kok)
+    return page("Ayarlar", "/ayarlar", content, origin)
 
 
-def links_page(query, kok, variables):
+def links_page(query, origin, variables):
     content = render_template("baglantilar.html", **variables)
-    return page("Bağlantılar", None, content, kok)
+    return page("Bağlantılar", None, content, origin)
 
 
-def downloads(query, kok, variables):
+def downloads(query, origin, variables):
     content = render_template("indirmeler.html", **variables)
-    return page("İndirmeler", None, content, kok)
+    return page("İndirmeler", None, content, origin)
 
 
-def frames(query, kok, variables):
+def frames(query, origin, variables):
     content = render_template("cerceveler.html", **variables)
-    return page("Çerçeveler", None, content, kok)
+    return page("Çerçeveler", None, content, origin)
 
 
-def bridge(query, kok, variables):
+def bridge(query, origin, variables):
     content = render_template("kopru.html", **variables)
-    return page("Masaüstü komutları", None, content, kok)
+    return page("Masaüstü komutları", None, content, origin)
 
 
 PAGE_ROUTES = {
@@ -338,7 +341,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def _send(self, code, body=b"", kind="text/html; charset=utf-8", headers=None):
         if isinstance(body, str):
             if self.state.settings.get("yerlesim") and kind.startswith("text/html"):
-                body = body.replace("<body", "<body data-yerlesim", 1)
+                body = body.replace("<body", "<body data-report-layout", 1)
             body = body.encode("utf-8")
         self.send_response(code)
         if kind and code not in (204, 304):
@@ -388,11 +391,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         other = p[1] if len(p) > 1 else p[0]
         return {
             "panel": _e(f"https://panel.localhost:{p[0]}"),
-            "panel_diger_port": _e(f"https://panel.localhost:{other}"),
-            "diger_host": _e(f"https://localhost:{p[0]}"),
+            "panel_other_port": _e(f"https://panel.localhost:{other}"),
+            "other_host": _e(f"https://localhost:{p[0]}"),
             "http_panel": _e(f"http://panel.localhost:{p[0]}"),
-            "buyuk_harfli_panel": _e(f"HTTPS://PANEL.LOCALHOST:{p[0]}"),
-            "dis_site": "https://www.morvellan.com.tr/",
+            "uppercase_panel": _e(f"HTTPS://PANEL.LOCALHOST:{p[0]}"),
+            "outside_site": "https://www.morvellan.com.tr/",
         }
 
     # -- dispatch -----------------------------------------------------------------------------
@@ -514,10 +517,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self._send_partial(body, int(rule["kes"]), kind, headers)
         return self._send(int(rule.get("durum", 200)), body, kind, headers)
 
-    def _safe_path(self, kok, relative):
+    def _safe_path(self, root, relative):
         relative = posixpath.normpath("/" + urllib.parse.unquote(relative)).lstrip("/")
-        full = os.path.realpath(os.path.join(kok, relative))
-        if full != os.path.realpath(kok) and not full.startswith(os.path.realpath(kok) + os.sep):
+        full = os.path.realpath(os.path.join(root, relative))
+        if full != os.path.realpath(root) and not full.startswith(os.path.realpath(root) + os.sep):
             return None
         return full if os.path.isfile(full) else None
 
@@ -626,13 +629,13 @@ class _ControlListener(socketserver.ThreadingMixIn, socketserver.UnixStreamServe
 
 
 class PanelServer:
-    """All listeners of one panel; `baslat` returns once every socket listens."""
+    """All listeners of one panel; `start` returns once every socket listens."""
 
-    def __init__(self, certificate, anahtar, ports, addresses=("127.0.0.1", "::1"),
+    def __init__(self, certificate, key, ports, addresses=("127.0.0.1", "::1"),
                  control_socket=None, extra_dir=None):
         self.state = State(list(ports), extra_dir)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-        context.load_cert_chain(certificate, anahtar)
+        context.load_cert_chain(certificate, key)
         context.set_alpn_protocols(["http/1.1"])
         self.listeners = []
         for port in ports:
@@ -668,30 +671,30 @@ class PanelServer:
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("--sertifika", dest="certificate", required=True)
-    ap.add_argument("--anahtar", required=True)
+    ap.add_argument("--certificate", required=True)
+    ap.add_argument("--key", required=True)
     ap.add_argument("--port", type=int, action="append", required=True,
                     help="HTTPS port; the first is the panel's, the second the 'other port'")
-    ap.add_argument("--adres", dest="address", action="append", help="listen address (default 127.0.0.1 and ::1)")
-    ap.add_argument("--denetim", dest="control_socket", help="Unix socket for the control API")
-    ap.add_argument("--ek-klasor", dest="extra_dir", help="folder whose files are served at their own path")
-    ap.add_argument("--hazir", help="file written once every socket listens")
-    ap.add_argument("--sessiz", action="store_true", help="print nothing")
+    ap.add_argument("--address", action="append", help="listen address (default 127.0.0.1 and ::1)")
+    ap.add_argument("--control", dest="control_socket", help="Unix socket for the control API")
+    ap.add_argument("--extra-dir", help="folder whose files are served at their own path")
+    ap.add_argument("--ready", help="file written once every socket listens")
+    ap.add_argument("--quiet", action="store_true", help="print nothing")
     a = ap.parse_args()
 
     try:
-        server = PanelServer(a.certificate, a.anahtar, a.port, a.address or ("127.0.0.1", "::1"),
-                               a.control_socket, a.extra_dir)
+        server = PanelServer(a.certificate, a.key, a.port, a.address or ("127.0.0.1", "::1"),
+                             a.control_socket, a.extra_dir)
     except (OSError, ssl.SSLError) as error:
         print(f"Panel başlatılamadı: {error}", file=sys.stderr)
         sys.exit(1)
     server.start()
-    if a.hazir:
-        temp_path = a.hazir + ".tmp"
+    if a.ready:
+        temp_path = a.ready + ".tmp"
         with open(temp_path, "w") as f:
             f.write(str(os.getpid()))
-        os.replace(temp_path, a.hazir)
-    if not a.sessiz:
+        os.replace(temp_path, a.ready)
+    if not a.quiet:
         print(f"Panel hazır: https://panel.localhost:{a.port[0]}/", flush=True)
     try:
         threading.Event().wait()
