@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/download_handler.hpp"
+#include "lib/config.hpp"
 #include "navigation/panel_address.hpp"
 #include "platform/url/url.hpp"
 #include "platform/web/download_place.hpp"
@@ -82,12 +83,18 @@ const char* const kNavigationTargets[] = {
     "javascript:void(0)",
 };
 
+// The hosts of this build's record, as start-up hands them to the filter.
+const PanelHosts& hosts() {
+  static const PanelHosts built = build_config().program.hosts;
+  return built;
+}
+
 // The verdict alone, on addresses already parsed.
 void BM_navigation_decision(benchmark::State& status) {
   std::vector<platform::Url> targets;
   for (const char* h : kNavigationTargets) targets.push_back(*platform::parse_url(h));
   for (auto _ : status)
-    for (const auto& h : targets) benchmark::DoNotOptimize(decide_navigation(h));
+    for (const auto& h : targets) benchmark::DoNotOptimize(decide_navigation(h, hosts()));
   status.SetItemsProcessed(static_cast<int64_t>(status.iterations() * targets.size()));
 }
 BENCHMARK(BM_navigation_decision);
@@ -97,7 +104,8 @@ void BM_navigation_parse_and_decide(benchmark::State& status) {
   for (auto _ : status)
     for (const char* h : kNavigationTargets) {
       auto url = platform::parse_url(h);
-      benchmark::DoNotOptimize(url ? decide_navigation(*url) : NavigationOutcome::cancel_and_open_externally);
+      benchmark::DoNotOptimize(url ? decide_navigation(*url, hosts())
+                                   : NavigationOutcome::cancel_and_open_externally);
     }
   status.SetItemsProcessed(static_cast<int64_t>(status.iterations() * std::size(kNavigationTargets)));
 }

@@ -11,21 +11,27 @@
 namespace morvellan {
 namespace {
 
-using CommandFn = void (*)(platform::CommandCall);
+using CommandFn = void (*)(const ProgramConfig&, platform::CommandCall);
+
+// A command that needs nothing of the configuration.
+template <void (*Command)(platform::CommandCall)>
+void without_config(const ProgramConfig&, platform::CommandCall call) {
+  Command(std::move(call));
+}
 
 constexpr std::array<std::pair<std::string_view, CommandFn>, 4> commands{{
-    {"bildir", notify_command},
-    {"rozet", badge_command},
+    {"bildir", without_config<notify_command>},
+    {"rozet", without_config<badge_command>},
     {"pencere", window_command},
-    {"tarayici", browser_command},
+    {"tarayici", without_config<browser_command>},
 }};
 
 }  // namespace
 
-bool dispatch_command(platform::CommandCall call) {
+bool dispatch_command(const ProgramConfig& config, platform::CommandCall call) {
   for (const auto& [name, body] : commands) {
     if (call.name == name) {
-      body(std::move(call));
+      body(config, std::move(call));
       return true;
     }
   }

@@ -25,6 +25,20 @@ Config build_config() {
   auto update = platform::parse_url(record::update_url);
   if (!update) platform::fatal_exit("Güncelleme adresi çözülemedi");
   y.shell.trusted_hosts = {std::string(record::panel_host), std::string(update->hostname())};
+  y.program = ProgramConfig{
+      .product_name = y.package.name,
+      .version = y.package.version,
+      .version_major = record::version_major,
+      .version_minor = record::version_minor,
+      .panel_origin = std::string(record::panel_origin),
+      .hosts = {.panel_host = std::string(record::panel_host),
+                .local_asset_host = std::string(record::local_asset_host)},
+      .website_host = std::string(record::website_host),
+      .support_email = std::string(record::support_email),
+      .update_url = std::string(record::update_url),
+      .update_public_key = std::string(record::update_public_key),
+      .test_certificate = std::string(record::test_certificate),
+  };
   return y;
 }
 

@@ -1,8 +1,10 @@
-// The embedded configuration: built once at start from the record compiled into the program.
+// The embedded configuration: built once at start from the record compiled into the program, the
+// one place that reads that record (tests build it the same way).
 #pragma once
 
 #include <string>
 
+#include "navigation/program_config.hpp"
 #include "platform/shell/app.hpp"
 
 namespace morvellan {
@@ -19,6 +21,7 @@ struct PackageInfo {
 struct Config {
   platform::ShellSettings shell;
   PackageInfo package;
+  ProgramConfig program;  // what the program folders get, as managed state or arguments
 };
 
 // Assembles the record from the compiled-in constants. A constant that doesn't hold is a broken

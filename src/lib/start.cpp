@@ -8,8 +8,11 @@
 #include "lib/access_table.hpp"
 #include "lib/config.hpp"
 #include "lib/embedded_assets.hpp"
+#include "lib/page_guard_data.hpp"
 #include "navigation/app_menu.hpp"
 #include "navigation/menu_actions.hpp"
+#include "navigation/program_config.hpp"
+#include "navigation/program_hooks.hpp"
 #include "navigation/zoom.hpp"
 #include "platform/bridge/bridge.hpp"
 #include "platform/core/big_stack.hpp"
@@ -17,6 +20,7 @@
 #include "platform/desktop/menu.hpp"
 #include "platform/desktop/product_icon.hpp"
 #include "platform/web/downloads.hpp"
+#include "platform/web/web_extension.hpp"
 #include "shell/panel_windows.hpp"
 #include "shell/second_launch.hpp"
 #include "update/update.hpp"
@@ -28,7 +32,7 @@ constexpr std::size_t kConfigStackSize = 8 * 1024 * 1024;
 
 // The set-up step: runs once on the UI thread when the event loop starts.
 platform::Result<> setup_step(platform::App app) {
-  auto menu = build_app_menu();
+  auto menu = build_app_menu(app.state<ProgramConfig>());
   if (!menu) return std::unexpected(menu.error());
   if (auto applied = platform::set_app_menu(app, *menu); !applied) return applied;
   platform::add_menu_event_handler(app, handle_menu_event);
@@ -51,11 +55,25 @@ void start() {
     handle_second_launch(std::move(u), args, dir);
   });
   shell.manage_state(std::make_shared<Yakinlik>());
+  shell.manage_state(std::make_shared<ProgramConfig>(config->program));
+  // The lower folders' calls into shell/ and update/.
+  shell.manage_state(std::make_shared<ProgramHooks>(ProgramHooks{
+      .open_window = open_new_window,
+      .check_for_updates = start_user_update_check,
+  }));
+  // The page guard in each web process gets the policy's hosts before anything loads.
+  shell.add_context_hook(
+      [data = page_guard_data(config->program.hosts)](platform::App, WebKitWebContext* context) {
+        platform::set_web_extension_data(context, data);
+      });
   shell.add_context_hook(platform::connect_downloads);
   platform::install_asset_scheme(shell, embedded_pages());
   platform::install_default_icon(shell, embedded_icons());
   // The command dispatcher behind the bridge, with the access-control record.
-  platform::install_bridge(shell, {build_access_table(), config->package.version, dispatch_command});
+  platform::install_bridge(shell, {build_access_table(), config->package.version,
+                                   [program = config->program](platform::CommandCall call) {
+                                     return dispatch_command(program, std::move(call));
+                                   }});
   shell.setup(setup_step);
 
   auto result = shell.run();

@@ -2,11 +2,9 @@
 
 #include <string>
 
-#include "config_record.hpp"
-
 namespace morvellan {
 
-std::vector<platform::Submenu> app_menu() {
+std::vector<platform::Submenu> app_menu(const ProgramConfig& config) {
   using platform::CustomItem;
   using platform::PredefinedItem;
   constexpr platform::Separator separator;
@@ -65,13 +63,15 @@ std::vector<platform::Submenu> app_menu() {
       {"Yardım",
        {
            CustomItem{"site", "Morvellan Web Sitesi", ""},
-           CustomItem{"destek", "Destek: " + std::string(record::support_email), ""},
+           CustomItem{"destek", "Destek: " + config.support_email, ""},
            separator,
            CustomItem{"guncelleme", "Güncellemeleri denetle…", ""},
        }},
   };
 }
 
-platform::Result<platform::Menu> build_app_menu() { return platform::build_menu(app_menu()); }
+platform::Result<platform::Menu> build_app_menu(const ProgramConfig& config) {
+  return platform::build_menu(app_menu(config));
+}
 
 }  // namespace morvellan

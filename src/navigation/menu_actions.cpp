@@ -3,11 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "config_record.hpp"
 #include "navigation/panel_address.hpp"
+#include "navigation/program_hooks.hpp"
 #include "navigation/zoom.hpp"
-#include "shell/panel_windows.hpp"
-#include "update/update.hpp"
 
 namespace morvellan {
 namespace {
@@ -41,35 +39,37 @@ MenuAction parse_menu_action(std::string_view id) {
   return {none, {}};
 }
 
-std::optional<platform::Url> panel_url(std::string_view path) {
-  std::string text(record::panel_origin);
+std::optional<platform::Url> panel_url(std::string_view panel_origin, std::string_view path) {
+  std::string text(panel_origin);
   text += path;
   return platform::parse_url(text);
 }
 
-std::string browser_url(const std::optional<std::string>& shown_url) {
+std::string browser_url(const ProgramConfig& config, const std::optional<std::string>& shown_url) {
   if (shown_url)
-    if (auto url = platform::parse_url(*shown_url); url && is_panel_page(*url))
+    if (auto url = platform::parse_url(*shown_url); url && is_panel_page(*url, config.hosts.panel_host))
       return std::string(url->href());
-  return std::string(record::panel_origin);
+  return config.panel_origin;
 }
 
 void handle_menu_event(platform::App app, std::string_view id) {
   using enum MenuActionKind;
   auto action = parse_menu_action(id);
+  const auto& config = app.state<ProgramConfig>();
+  const auto& hooks = app.state<ProgramHooks>();
 
   switch (action.kind) {
     case site:
-      open_externally("https://" + std::string(record::website_host));
+      open_externally("https://" + config.website_host);
       return;
     case support:
-      open_externally("mailto:" + std::string(record::support_email));
+      open_externally("mailto:" + config.support_email);
       return;
     case update:
-      start_user_update_check(app);
+      hooks.check_for_updates(app);
       return;
     case new_window:
-      if (auto url = panel_url("/")) (void)open_new_window(app, *url);
+      if (auto url = panel_url(config.panel_origin, "/")) (void)hooks.open_window(app, *url);
       return;
     default:
       break;
@@ -85,7 +85,7 @@ void handle_menu_event(platform::App app, std::string_view id) {
       break;
     case open_in_browser: {
       auto shown_url = target->url();
-      open_externally(browser_url(shown_url ? std::optional(*shown_url) : std::nullopt));
+      open_externally(browser_url(config, shown_url ? std::optional(*shown_url) : std::nullopt));
       break;
     }
     case zoom_in:
@@ -97,7 +97,7 @@ void handle_menu_event(platform::App app, std::string_view id) {
       app.state<Yakinlik>().reset(target->label(), [&](double level) { (void)target->set_zoom(level); });
       break;
     case navigate:
-      if (auto url = panel_url(action.text)) {
+      if (auto url = panel_url(config.panel_origin, action.text)) {
         (void)target->navigate(std::string(url->href()));
         (void)target->show();
         (void)target->focus();

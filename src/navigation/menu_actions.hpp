@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "navigation/program_config.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/url/url.hpp"
 
@@ -36,12 +37,12 @@ struct MenuAction {
 // Reads an identifier, compared byte for byte.
 MenuAction parse_menu_action(std::string_view id);
 
-// The panel origin text directly followed by `yol`, parsed.
-std::optional<platform::Url> panel_url(std::string_view path);
+// The panel origin text directly followed by `path`, parsed.
+std::optional<platform::Url> panel_url(std::string_view panel_origin, std::string_view path);
 
 // What "tarayicida_ac" opens: the address the window shows when it is a panel page, else the
-// panel origin. `gorunen` is empty when the web view can't tell its address.
-std::string browser_url(const std::optional<std::string>& shown_url);
+// panel origin. `shown_url` is empty when the web view can't tell its address.
+std::string browser_url(const ProgramConfig& config, const std::optional<std::string>& shown_url);
 
 // The window a page action works on: the first that reports the keyboard focus (a failed answer
 // counts as no), else the one labelled "main", else none.
@@ -56,7 +57,8 @@ std::optional<P> pick_target_window(const std::vector<P>& windows) {
   return std::nullopt;
 }
 
-// The application's menu-event handler; runs on the UI thread and never waits.
+// The application's menu-event handler; runs on the UI thread and never waits. Reads the
+// ProgramConfig and the ProgramHooks from the App's managed state.
 void handle_menu_event(platform::App app, std::string_view id);
 
 }  // namespace morvellan

@@ -9,8 +9,9 @@ void open_externally(std::string_view text) {
   if (auto url = external_url(text)) platform::open_with_default_app(*url);
 }
 
-platform::NavigationDecision navigation_filter(const platform::Url& target) {
-  if (decide_navigation(target) == NavigationOutcome::allow) return platform::NavigationDecision::allow;
+platform::NavigationDecision navigation_filter(const platform::Url& target, const PanelHosts& hosts) {
+  if (decide_navigation(target, hosts) == NavigationOutcome::allow)
+    return platform::NavigationDecision::allow;
   open_externally(target.href());
   return platform::NavigationDecision::cancel;
 }

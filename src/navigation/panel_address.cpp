@@ -2,12 +2,10 @@
 
 #include <array>
 
-#include "config_record.hpp"
-
 namespace morvellan {
 
-bool is_panel_page(const platform::Url& url) {
-  return url.scheme() == "https" && url.has_host() && url.hostname() == record::panel_host;
+bool is_panel_page(const platform::Url& url, std::string_view panel_host) {
+  return url.scheme() == "https" && url.has_host() && url.hostname() == panel_host;
 }
 
 bool is_openable_scheme(std::string_view scheme) {
@@ -24,10 +22,10 @@ std::optional<std::string> external_url(std::string_view text) {
   return std::string(url->href());
 }
 
-NavigationOutcome decide_navigation(const platform::Url& target) {
-  const bool is_local_asset = target.has_host() && target.hostname() == record::local_asset_host;
+NavigationOutcome decide_navigation(const platform::Url& target, const PanelHosts& hosts) {
+  const bool is_local_asset = target.has_host() && target.hostname() == hosts.local_asset_host;
   if (target.scheme() != "http" && target.scheme() != "https") return NavigationOutcome::allow;
-  if (is_local_asset || is_panel_page(target)) return NavigationOutcome::allow;
+  if (is_local_asset || is_panel_page(target, hosts.panel_host)) return NavigationOutcome::allow;
   return NavigationOutcome::cancel_and_open_externally;
 }
 

@@ -6,14 +6,15 @@
 #include <string>
 #include <string_view>
 
+#include "navigation/program_config.hpp"
 #include "platform/shell/window.hpp"
 #include "platform/url/url.hpp"
 
 namespace morvellan {
 
-// A panel page: scheme exactly "https" and the host, as serialised, exactly the panel host. Port,
+// A panel page: scheme exactly "https" and the host, as serialised, exactly `panel_host`. Port,
 // credentials, path, query and fragment play no part. Pure; any thread.
-bool is_panel_page(const platform::Url& url);
+bool is_panel_page(const platform::Url& url, std::string_view panel_host);
 
 // The schemes handed to the desktop: "http", "https", "mailto", "tel", "sms" (exact, lower case).
 bool is_openable_scheme(std::string_view scheme);
@@ -29,10 +30,10 @@ void open_externally(std::string_view text);
 enum class NavigationOutcome { allow, cancel_and_open_externally };
 
 // The navigation filter's verdict for the target of a navigation of a panel window's page.
-NavigationOutcome decide_navigation(const platform::Url& target);
+NavigationOutcome decide_navigation(const platform::Url& target, const PanelHosts& hosts);
 
 // The navigation filter attached to every panel window: carries out gezinme_karari, handing the
 // address to the desktop when it cancels. UI thread.
-platform::NavigationDecision navigation_filter(const platform::Url& target);
+platform::NavigationDecision navigation_filter(const platform::Url& target, const PanelHosts& hosts);
 
 }  // namespace morvellan

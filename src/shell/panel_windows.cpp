@@ -1,8 +1,8 @@
 #include "shell/panel_windows.hpp"
 
 #include "bridge/download_handler.hpp"
-#include "config_record.hpp"
 #include "navigation/panel_address.hpp"
+#include "navigation/program_config.hpp"
 
 namespace morvellan {
 namespace {
@@ -13,15 +13,18 @@ std::atomic<std::uint32_t> window_counter{1};
 
 platform::Result<platform::Window> create_panel_window(platform::App app, std::string label,
                                                        std::string url) {
+  const auto& config = app.state<ProgramConfig>();
   platform::WindowSettings settings;
   settings.label = std::move(label);
   settings.url = std::move(url);
-  settings.title = std::string(record::product_name);
+  settings.title = config.product_name;
   settings.width = kWindowWidth;
   settings.height = kWindowHeight;
   settings.min_width = kMinWidth;
   settings.min_height = kMinHeight;
-  settings.handlers.navigation = navigation_filter;
+  settings.handlers.navigation = [hosts = config.hosts](const platform::Url& target) {
+    return navigation_filter(target, hosts);
+  };
   settings.handlers.open_externally = [](const platform::Url& target) { open_externally(target.href()); };
   attach_download_handler(settings.handlers, app);
   return app.create_window(std::move(settings));

@@ -15,8 +15,9 @@ inline constexpr int kWindowHeight = 840;
 inline constexpr int kMinWidth = 900;
 inline constexpr int kMinHeight = 600;
 
-// Builds a panel window with the fixed settings, its navigation filter and download handler.
-// Callable from the UI thread or a worker; the window is always built on the UI thread.
+// Builds a panel window with the fixed settings, its navigation filter and download handler (the
+// title and the filter's hosts from the App's ProgramConfig). Callable from the UI thread or a
+// worker; the window is always built on the UI thread.
 platform::Result<platform::Window> create_panel_window(platform::App app, std::string label, std::string url);
 
 // "p-" + the next number of the window counter; a number is used up even when creation fails.

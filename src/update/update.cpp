@@ -6,7 +6,7 @@
 #include <system_error>
 #include <thread>
 
-#include "config_record.hpp"
+#include "navigation/program_config.hpp"
 #include "platform/core/fatal.hpp"
 #include "platform/core/task_pool.hpp"
 #include "platform/desktop/dialogs.hpp"
@@ -49,15 +49,15 @@ class RealSource final : public UpdateSource {
 
 class RealInstaller final : public UpdateInstaller {
  public:
-  explicit RealInstaller(platform::App app) : app_(std::move(app)) {}
+  RealInstaller(platform::App app, const ProgramConfig& config) : app_(std::move(app)), config_(config) {}
 
   Result<std::unique_ptr<UpdateSource>> get_client() override {
     platform::UpdateSettings settings;
-    settings.url = record::update_url;
-    settings.public_key = record::update_public_key;
-    settings.running_version = record::version;
-    settings.trust.test_certificate = record::test_certificate;
-    settings.trust.hosts.emplace_back(record::panel_host);
+    settings.url = config_.update_url;
+    settings.public_key = config_.update_public_key;
+    settings.running_version = config_.version;
+    settings.trust.test_certificate = config_.test_certificate;
+    settings.trust.hosts.emplace_back(config_.hosts.panel_host);
     if (auto host = platform::url_host(settings.url)) settings.trust.hosts.push_back(*host);
     auto client = platform::UpdateClient::create(std::move(settings));
     if (!client) return std::unexpected(client.error());
@@ -66,6 +66,7 @@ class RealInstaller final : public UpdateInstaller {
 
  private:
   platform::App app_;
+  const ProgramConfig& config_;
 };
 
 class RealDialogs final : public Dialogs {
@@ -79,11 +80,12 @@ class RealDialogs final : public Dialogs {
 }  // namespace
 
 void update_check(platform::App app, bool user_requested) {
-  RealInstaller installer(std::move(app));
+  const auto& config = app.state<ProgramConfig>();
+  RealInstaller installer(std::move(app), config);
   RealDialogs dialogs;
   CheckInfo info{user_requested,
-                 std::to_string(record::version_major) + "." + std::to_string(record::version_minor),
-                 std::string(record::website_host)};
+                 std::to_string(config.version_major) + "." + std::to_string(config.version_minor),
+                 config.website_host};
   update_check(installer, dialogs, info, check_running);
 }
 

@@ -6,10 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "config_record.hpp"
+#include "lib/config.hpp"
 #include "navigation/app_menu.hpp"
 
 namespace {
+
+// This build's configuration, built as start-up builds it.
+const morvellan::ProgramConfig& config() {
+  static const morvellan::ProgramConfig program = morvellan::build_config().program;
+  return program;
+}
 
 using morvellan::platform::CustomItem;
 using morvellan::platform::PredefinedItem;
@@ -110,12 +116,11 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
         stock("win.kapat", "Close", "<Primary>w")}},
       {"Yardım",
        {custom("site", "Morvellan Web Sitesi", std::nullopt),
-        custom("destek", double_underscores("Destek: " + std::string(morvellan::record::support_email)),
-               std::nullopt),
-        separator(), custom("guncelleme", "Güncellemeleri denetle\u2026", std::nullopt)}},
+        custom("destek", double_underscores("Destek: " + config().support_email), std::nullopt), separator(),
+        custom("guncelleme", "Güncellemeleri denetle\u2026", std::nullopt)}},
   };
 
-  auto menu = morvellan::build_app_menu();
+  auto menu = morvellan::build_app_menu(config());
   ASSERT_TRUE(menu) << menu.error().message;
   GMenuModel* menubar = menu->model.get();
   ASSERT_EQ(g_menu_model_get_n_items(menubar), static_cast<int>(expected.size()));
@@ -137,7 +142,7 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
 }
 
 TEST(AppMenu, OnlyWindowKeysAreTakenFromThePage) {
-  auto menu = morvellan::build_app_menu();
+  auto menu = morvellan::build_app_menu(config());
   ASSERT_TRUE(menu) << menu.error().message;
   // Every custom shortcut and close/quit; the editing keys stay with the web view.
   std::vector<std::string> taken;

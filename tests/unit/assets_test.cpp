@@ -11,13 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "config_record.hpp"
+#include "lib/config.hpp"
 #include "lib/embedded_assets.hpp"
 #include "platform/desktop/product_icon.hpp"
 #include "platform/web/asset_scheme.hpp"
 
 namespace morvellan::platform {
 namespace {
+
+// This build's configuration, built as start-up builds it.
+const morvellan::ProgramConfig& config() {
+  static const morvellan::ProgramConfig program = morvellan::build_config().program;
+  return program;
+}
 
 std::vector<std::uint8_t> brotli_compress(std::string_view data, int quality) {
   std::vector<std::uint8_t> output(BrotliEncoderMaxCompressedSize(data.size()) + 16);
@@ -194,8 +200,8 @@ std::string read_file(const std::string& path) {
 
 TEST(EmbeddedPages, StartPageEqualsItsConfiguredCopy) {
   const auto pages = morvellan::embedded_pages();
-  const Asset* page =
-      find_asset(pages, record::local_asset_host, local_page_url(record::local_asset_host, "index.html"));
+  const Asset* page = find_asset(pages, config().hosts.local_asset_host,
+                                 local_page_url(config().hosts.local_asset_host, "index.html"));
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->mime_type, "text/html; charset=utf-8");
   auto html = brotli_decode(page->brotli);
@@ -209,7 +215,7 @@ TEST(EmbeddedPages, PageGoesToThePanelOriginAndLoadsNothingElse) {
   auto html = brotli_decode(morvellan::embedded_pages().front().brotli);
   ASSERT_TRUE(html);
   // The target is the root of the panel origin of this build's record.
-  EXPECT_NE(html->find("\"" + std::string(record::panel_origin) + "/\""), std::string::npos);
+  EXPECT_NE(html->find("\"" + config().panel_origin + "/\""), std::string::npos);
   EXPECT_EQ(html->find("@MORVELLAN_"), std::string::npos) << "placeholder left in the page";
   EXPECT_NE(html->find("<h1>Morvellan açılıyor…</h1>"), std::string::npos);
   // The mark is drawn inline from icons/mark.svg.

@@ -10,23 +10,29 @@
 #include <string>
 #include <vector>
 
-#include "config_record.hpp"
 #include "lib/access_table.hpp"
+#include "lib/config.hpp"
 #include "platform/bridge/access.hpp"
 #include "platform/url/url.hpp"
 
 namespace morvellan::platform {
 namespace {
 
+// This build's configuration, built as start-up builds it.
+const morvellan::ProgramConfig& config() {
+  static const morvellan::ProgramConfig program = morvellan::build_config().program;
+  return program;
+}
+
 // The panel origin of this build's record, with and without its port.
 std::string panel_port() {
-  auto url = parse_url(std::string(record::panel_origin) + "/");
+  auto url = parse_url(config().panel_origin + "/");
   return url ? std::string(url->port()) : "";
 }
-std::string panel_host() { return std::string(record::panel_host); }
+std::string panel_host() { return config().hosts.panel_host; }
 std::string port_suffix(const std::string& port) { return port.empty() ? "" : ":" + port; }
 std::string other_port() { return panel_port() == "8443" ? "9443" : "8443"; }
-std::string local_origin() { return "morvellan://" + std::string(record::local_asset_host); }
+std::string local_origin() { return "morvellan://" + config().hosts.local_asset_host; }
 
 // ---- URL patterns ---------------------------------------------------------------------------
 
@@ -253,7 +259,7 @@ class AccessCheck : public testing::TestWithParam<CheckRow> {};
 TEST_P(AccessCheck, OnlyLocalAndPanelPages) {
   static const auto table = build_access_table();
   const auto& s = GetParam();
-  auto origin = parse_origin(s.origin, record::local_asset_host);
+  auto origin = parse_origin(s.origin, config().hosts.local_asset_host);
   std::optional<std::string_view> label;
   if (s.window) label = *s.window;
   EXPECT_EQ(has_access(table, s.command, origin, label, label), s.allowed)
@@ -261,43 +267,42 @@ TEST_P(AccessCheck, OnlyLocalAndPanelPages) {
 }
 
 std::vector<CheckRow> check_rows() {
-  const std::string panel = std::string(record::panel_origin);
+  const std::string panel = config().panel_origin;
   const std::string host = panel_host(), port = port_suffix(panel_port());
   std::vector<CheckRow> rows;
   for (const char* command : {"bildir", "pencere", "rozet", "tarayici", "uygulama:surum"}) {
     rows.push_back({"panel_main", command, panel, "main", true});
     rows.push_back({"yerel_main", command, local_origin(), "main", true});
   }
-  rows.insert(
-      rows.end(),
-      {
-          {"panel_p3_rozet", "rozet", panel, "p-3", true},
-          {"yerel_p1_pencere", "pencere", local_origin(), "p-1", true},
-          {"http_panel", "pencere", "http://" + host + port, "main", false},
-          {"baska_port", "bildir", "https://" + host + ":" + other_port(), "main", false},
-          {"sondaki_nokta", "bildir", "https://" + host + "." + port, "main", false},
-          {"alt_alan", "bildir", "https://a." + host + port, "main", false},
-          {"benzer_sonek", "bildir", "https://" + host + "x" + port, "main", false},
-          {"benzer_onek", "bildir", "https://x" + host + port, "main", false},
-          {"ust_alan", "bildir", "https://" + host + ".evil.example" + port, "main", false},
-          {"baska_host", "bildir", "https://localhost" + port, "main", false},
-          {"null_koken", "bildir", "null", "main", false},
-          {"koken_yok", "bildir", "", "main", false},
-          {"yerel_host_https", "bildir", "https://" + std::string(record::local_asset_host), "main", false},
-          {"varlik_semasi_baska_host", "bildir", "morvellan://" + host, "main", false},
-          {"pencere_yok", "bildir", panel, std::nullopt, false},
-          {"buyuk_harf_komut", "Bildir", panel, "main", false},
-          {"bosluklu_komut", "bildir ", panel, "main", false},
-          {"bos_komut", "", panel, "main", false},
-          {"iletisim_mesaj", "iletisim:mesaj", panel, "main", false},
-          {"iletisim_onay", "iletisim:onay", panel, "main", false},
-          {"bildirim_goster", "bildirim:goster", panel, "main", false},
-          {"acici_ac", "acici:ac", panel, "main", false},
-          {"guncelleme", "guncelleme:kur", panel, "main", false},
-          {"yerlesim", "yerlesim:kaydet", panel, "main", false},
-          {"olay_dinle", "olay:dinle", local_origin(), "main", false},
-          {"pencere_kapat", "pencere:kapat", local_origin(), "main", false},
-      });
+  rows.insert(rows.end(),
+              {
+                  {"panel_p3_rozet", "rozet", panel, "p-3", true},
+                  {"yerel_p1_pencere", "pencere", local_origin(), "p-1", true},
+                  {"http_panel", "pencere", "http://" + host + port, "main", false},
+                  {"baska_port", "bildir", "https://" + host + ":" + other_port(), "main", false},
+                  {"sondaki_nokta", "bildir", "https://" + host + "." + port, "main", false},
+                  {"alt_alan", "bildir", "https://a." + host + port, "main", false},
+                  {"benzer_sonek", "bildir", "https://" + host + "x" + port, "main", false},
+                  {"benzer_onek", "bildir", "https://x" + host + port, "main", false},
+                  {"ust_alan", "bildir", "https://" + host + ".evil.example" + port, "main", false},
+                  {"baska_host", "bildir", "https://localhost" + port, "main", false},
+                  {"null_koken", "bildir", "null", "main", false},
+                  {"koken_yok", "bildir", "", "main", false},
+                  {"yerel_host_https", "bildir", "https://" + config().hosts.local_asset_host, "main", false},
+                  {"varlik_semasi_baska_host", "bildir", "morvellan://" + host, "main", false},
+                  {"pencere_yok", "bildir", panel, std::nullopt, false},
+                  {"buyuk_harf_komut", "Bildir", panel, "main", false},
+                  {"bosluklu_komut", "bildir ", panel, "main", false},
+                  {"bos_komut", "", panel, "main", false},
+                  {"iletisim_mesaj", "iletisim:mesaj", panel, "main", false},
+                  {"iletisim_onay", "iletisim:onay", panel, "main", false},
+                  {"bildirim_goster", "bildirim:goster", panel, "main", false},
+                  {"acici_ac", "acici:ac", panel, "main", false},
+                  {"guncelleme", "guncelleme:kur", panel, "main", false},
+                  {"yerlesim", "yerlesim:kaydet", panel, "main", false},
+                  {"olay_dinle", "olay:dinle", local_origin(), "main", false},
+                  {"pencere_kapat", "pencere:kapat", local_origin(), "main", false},
+              });
   return rows;
 }
 

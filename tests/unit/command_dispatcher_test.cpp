@@ -10,10 +10,16 @@
 #include "bridge/badge_command.hpp"
 #include "bridge/command_dispatcher.hpp"
 #include "bridge/window_command.hpp"
-#include "config_record.hpp"
+#include "lib/config.hpp"
 
 namespace morvellan {
 namespace {
+
+// This build's configuration, built as start-up builds it.
+const morvellan::ProgramConfig& config() {
+  static const morvellan::ProgramConfig program = morvellan::build_config().program;
+  return program;
+}
 
 using platform::CommandCall;
 using platform::Completion;
@@ -43,7 +49,8 @@ TEST(CommandDispatcher, RejectsUnknownNames) {
   for (const char* name : {"Bildir", "bildir ", " bildir", "ROZET", "pencerE", "tarayıcı", "",
                            "uygulama:surum", "iletisim:mesaj"}) {
     Call c;
-    EXPECT_FALSE(dispatch_command(c.create(name, R"({"baslik":"x","metin":"y"})"))) << "'" << name << "'";
+    EXPECT_FALSE(dispatch_command(config(), c.create(name, R"({"baslik":"x","metin":"y"})")))
+        << "'" << name << "'";
     EXPECT_FALSE(c.completion.completed()) << "reddedilen çağrıyı dağıtıcı yanıtlamamalı: " << name;
   }
 }
@@ -60,11 +67,11 @@ class CommandError : public testing::TestWithParam<ErrorRow> {};
 TEST_P(CommandError, CallEndsWithAnError) {
   const auto& s = GetParam();
   Call c;
-  ASSERT_TRUE(dispatch_command(c.create(s.command, s.args)));
+  ASSERT_TRUE(dispatch_command(config(), c.create(s.command, s.args)));
   EXPECT_EQ(c.error(), s.error);
 }
 
-std::string panel_http() { return "http://" + std::string(record::panel_host) + "/policeler"; }
+std::string panel_http() { return "http://" + config().hosts.panel_host + "/policeler"; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandError,
@@ -93,17 +100,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CommandDispatcher, WindowRejectsTheHttpPanel) {
   Call c;
   nlohmann::json args{{"url", panel_http()}};
-  ASSERT_TRUE(dispatch_command(c.create("pencere", args.dump().c_str())));
+  ASSERT_TRUE(dispatch_command(config(), c.create("pencere", args.dump().c_str())));
   EXPECT_EQ(c.error(), "Yalnızca panel sayfaları açılabilir");
 }
 
 TEST(WindowUrl, PanelPagesPass) {
-  const std::string host(record::panel_host);
+  const std::string host(config().hosts.panel_host);
   struct {
     std::string url;
     std::string error;  // empty: accepted
   } rows[] = {
-      {std::string(record::panel_origin) + "/policeler?durum=yaklasan", ""},
+      {config().panel_origin + "/policeler?durum=yaklasan", ""},
       {"https://" + host + ":8443/notlar", ""},
       {"HTTPS://" + host + "/", ""},
       {"https://ali@" + host + "/", ""},
@@ -114,7 +121,7 @@ TEST(WindowUrl, PanelPagesPass) {
       {"notlar", "Geçersiz adres"},
   };
   for (const auto& s : rows) {
-    auto result = window_url(s.url);
+    auto result = window_url(s.url, config().hosts.panel_host);
     if (s.error.empty())
       EXPECT_TRUE(result) << s.url << ": " << result.error().message;
     else

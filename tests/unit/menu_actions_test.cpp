@@ -6,11 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "config_record.hpp"
+#include "lib/config.hpp"
 #include "navigation/app_menu.hpp"
 #include "navigation/menu_actions.hpp"
 
 namespace {
+
+// This build's configuration, built as start-up builds it.
+const morvellan::ProgramConfig& config() {
+  static const morvellan::ProgramConfig program = morvellan::build_config().program;
+  return program;
+}
 
 using morvellan::browser_url;
 using morvellan::MenuActionKind;
@@ -56,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         IdRow{"", MenuActionKind::none, ""}, IdRow{"win.kapat", MenuActionKind::none, ""}));
 
 TEST(MenuId, EveryCustomItemOfTheMenuHasAnAction) {
-  for (const auto& submenu : morvellan::app_menu()) {
+  for (const auto& submenu : morvellan::app_menu(config())) {
     for (const auto& item : submenu.items) {
       if (auto* o = std::get_if<morvellan::platform::CustomItem>(&item)) {
         EXPECT_NE(parse_menu_action(o->id).kind, MenuActionKind::none) << o->id;
@@ -66,9 +72,9 @@ TEST(MenuId, EveryCustomItemOfTheMenuHasAnAction) {
 }
 
 TEST(PanelUrl, OriginTextFollowedByThePath) {
-  const std::string root(morvellan::record::panel_origin);
+  const std::string root(config().panel_origin);
   for (const char* path : {"/", "/musteriler", "/policeler?durum=yaklasan", "/musteriler/yeni", "/ayarlar"}) {
-    auto a = panel_url(path);
+    auto a = panel_url(config().panel_origin, path);
     ASSERT_TRUE(a) << path;
     EXPECT_EQ(a->href(), root + path);
   }
@@ -83,12 +89,12 @@ struct ShownRow {
 class OpenInBrowser : public testing::TestWithParam<ShownRow> {};
 
 TEST_P(OpenInBrowser, PanelPageItselfElseTheOrigin) {
-  auto result = browser_url(GetParam().url);
-  EXPECT_EQ(result, GetParam().expected.value_or(std::string(morvellan::record::panel_origin)));
+  auto result = browser_url(config(), GetParam().url);
+  EXPECT_EQ(result, GetParam().expected.value_or(config().panel_origin));
 }
 
-std::string panel(const std::string& path) { return std::string(morvellan::record::panel_origin) + path; }
-std::string panel_host() { return std::string(morvellan::record::panel_host); }
+std::string panel(const std::string& path) { return config().panel_origin + path; }
+std::string panel_host() { return config().hosts.panel_host; }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenInBrowser,

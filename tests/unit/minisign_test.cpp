@@ -11,10 +11,16 @@
 #include <string>
 #include <vector>
 
-#include "config_record.hpp"
+#include "lib/config.hpp"
 #include "platform/update/minisign.hpp"
 
 namespace {
+
+// This build's configuration, built as start-up builds it.
+const morvellan::ProgramConfig& config() {
+  static const morvellan::ProgramConfig program = morvellan::build_config().program;
+  return program;
+}
 
 namespace fs = std::filesystem;
 using morvellan::platform::parse_public_key;
@@ -283,7 +289,7 @@ TEST_F(Minisign, KeyIdIsReadFromTheKeyFile) {
 }
 
 TEST(MinisignKey, RecordKeyIsUsable) {
-  auto a = parse_public_key(morvellan::record::update_public_key);
+  auto a = parse_public_key(config().update_public_key);
   EXPECT_TRUE(a) << (a ? "" : a.error().message);
 }
 

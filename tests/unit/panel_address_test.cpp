@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "config_record.hpp"
+#include "lib/config.hpp"
 
 using morvellan::decide_navigation;
 using morvellan::external_url;
@@ -16,6 +16,12 @@ using morvellan::NavigationOutcome;
 using morvellan::platform::parse_url;
 
 namespace {
+
+// This build's configuration, built as start-up builds it.
+const morvellan::ProgramConfig& config() {
+  static const morvellan::ProgramConfig program = morvellan::build_config().program;
+  return program;
+}
 
 std::string encode_utf8(char32_t code) {
   std::string s;
@@ -31,7 +37,7 @@ std::string encode_utf8(char32_t code) {
 
 // Spellings of the panel host that a parser must, or must not, read as the panel host.
 std::string expand(std::string text) {
-  const std::string p(morvellan::record::panel_host);
+  const std::string p(config().hosts.panel_host);
   std::string upper = p, tabbed = p, percent_encoded = p, fullwidth = p, cyrillic = p;
   for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
   tabbed.insert(1, "\t");
@@ -53,8 +59,8 @@ std::string expand(std::string text) {
       {"{PF}", fullwidth},
       {"{PK}", cyrillic},
       {"{P}", p},
-      {"{Y}", std::string(morvellan::record::local_asset_host)},
-      {"{K}", std::string(morvellan::record::panel_origin)},
+      {"{Y}", config().hosts.local_asset_host},
+      {"{K}", config().panel_origin},
   };
   for (const auto& [name, value] : placeholders) {
     for (std::size_t i; (i = text.find(name)) != std::string::npos;) text.replace(i, name.size(), value);
@@ -150,8 +156,8 @@ TEST_P(PanelUrl, PolicyDecidesOnTheParsedAddress) {
   const auto url = parse_url(input);
   ASSERT_EQ(url.has_value(), s.decision.has_value()) << (url ? std::string(url->href()) : "no parse");
   if (url) {
-    EXPECT_EQ(is_panel_page(*url), s.panel_page) << url->href();
-    EXPECT_EQ(decide_navigation(*url), *s.decision) << url->href();
+    EXPECT_EQ(is_panel_page(*url, config().hosts.panel_host), s.panel_page) << url->href();
+    EXPECT_EQ(decide_navigation(*url, config().hosts), *s.decision) << url->href();
   }
 
   const auto sent = external_url(input);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/config.hpp"
 #include "navigation/app_menu.hpp"
 #include "platform/desktop/shortcuts.hpp"
 
@@ -80,7 +81,7 @@ KeyInput press(const Press& b) {
 class KeyMapping : public testing::TestWithParam<Press> {
  protected:
   static void SetUpTestSuite() {
-    auto menu = morvellan::build_app_menu();
+    auto menu = morvellan::build_app_menu(morvellan::build_config().program);
     ASSERT_TRUE(menu) << menu.error().message;
     for (const auto& k : menu->shortcuts) {
       shortcuts_.push_back(k.shortcut);

@@ -3,10 +3,16 @@
 #include <ostream>
 #include <string>
 
-#include "config_record.hpp"
+#include "lib/config.hpp"
 #include "platform/update/installer.hpp"
 
 namespace {
+
+// This build's configuration, built as start-up builds it.
+const morvellan::ProgramConfig& config() {
+  static const morvellan::ProgramConfig program = morvellan::build_config().program;
+  return program;
+}
 
 using morvellan::platform::UpdateClient;
 using morvellan::platform::UpdateSettings;
@@ -14,7 +20,7 @@ using morvellan::platform::UpdateSettings;
 UpdateSettings settings() {
   UpdateSettings a;
   a.url = "https://localhost:47444/guncelleme.json";
-  a.public_key = std::string(morvellan::record::update_public_key);
+  a.public_key = config().update_public_key;
   a.running_version = "3.1.0";
   return a;
 }

@@ -7,7 +7,7 @@
 namespace morvellan::platform {
 namespace {
 
-MainFramePolicy allows_ = nullptr;
+MainFramePolicy allows_;
 
 std::optional<std::string_view> optional_text(const char* text) {
   if (!text) return std::nullopt;
@@ -47,8 +47,21 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
+WebExtensionData read_web_extension_data(const GVariant* user_data) {
+  WebExtensionData data;
+  // The engine hands the value over as const; GLib's readers take it without const and don't change it.
+  auto* variant = const_cast<GVariant*>(user_data);
+  if (!variant || !g_variant_is_of_type(variant, G_VARIANT_TYPE("a{ss}"))) return data;
+  GVariantIter iter;
+  g_variant_iter_init(&iter, variant);
+  const char* key = nullptr;
+  const char* value = nullptr;
+  while (g_variant_iter_next(&iter, "{&s&s}", &key, &value)) data.emplace(key, value);
+  return data;
+}
+
 void install_page_guard(WebKitWebExtension* extension, MainFramePolicy allows) {
-  allows_ = allows;
+  allows_ = std::move(allows);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
 

@@ -36,4 +36,12 @@ Result<> connect_web_extensions(WebKitWebContext* context) {
   return {};
 }
 
+void set_web_extension_data(WebKitWebContext* context, const WebExtensionData& data) {
+  GVariantBuilder builder;
+  g_variant_builder_init(&builder, G_VARIANT_TYPE("a{ss}"));
+  for (const auto& [key, value] : data) g_variant_builder_add(&builder, "{ss}", key.c_str(), value.c_str());
+  // The context sinks the floating reference and keeps the value for every later web process.
+  webkit_web_context_set_web_extensions_initialization_user_data(context, g_variant_builder_end(&builder));
+}
+
 }  // namespace morvellan::platform

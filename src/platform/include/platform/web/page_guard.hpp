@@ -2,12 +2,15 @@
 // an address the program refuses never leaves the process, and the window hears which it was.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
 #include "platform/url/url.hpp"
+#include "platform/web/web_extension.hpp"
 
 typedef struct _WebKitWebExtension WebKitWebExtension;
+typedef struct _GVariant GVariant;
 
 namespace morvellan::platform {
 
@@ -19,8 +22,8 @@ inline constexpr const char* kBlockedUrlMessage = "morvellan-engellenen-adres";
 // touching the network and the page that made it stays.
 inline constexpr std::string_view kBlockScheme = "morvellan-engel";
 
-// Whether the window's own page may load `adres`: the program's verdict, asked in the web process.
-using MainFramePolicy = bool (*)(const Url& url);
+// Whether the window's own page may load `url`: the program's verdict, asked in the web process.
+using MainFramePolicy = std::function<bool(const Url& url)>;
 
 // Whether a request loads the document of the page itself rather than of a frame in it. The
 // engine marks every navigation request with its fetch destination before the request is handed
@@ -34,6 +37,10 @@ inline bool is_main_frame_document(std::optional<std::string_view> fetch_dest, s
   if (!page_url) return false;
   return url == *page_url || (redirect_response && *redirect_response == *page_url);
 }
+
+// The values the UI process handed over with set_web_extension_data, from the user data of the
+// module's entry point; empty when there is none or it has another form.
+WebExtensionData read_web_extension_data(const GVariant* user_data);
 
 // Watches every page of this web process. The module's entry point calls it once.
 void install_page_guard(WebKitWebExtension* extension, MainFramePolicy allow);

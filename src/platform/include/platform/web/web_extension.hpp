@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
+#include <string>
 
 #include "platform/core/error.hpp"
 
@@ -15,7 +17,15 @@ namespace morvellan::platform {
 // and in an install.
 Result<std::filesystem::path> web_extension_dir();
 
-// Fails when the page guard is not in its folder; otherwise every web process of `baglam` loads it.
+// Fails when the page guard is not in its folder; otherwise every web process of `context` loads it.
 Result<> connect_web_extensions(WebKitWebContext* context);
+
+// Text values the UI process hands the module of each web process when it starts (the module
+// reads them with read_web_extension_data, page_guard.hpp).
+using WebExtensionData = std::map<std::string, std::string>;
+
+// Hands `data` to the module of every web process `context` starts from now on. Called before
+// anything loads in the context (a context hook), as the engine only passes it at a process's start.
+void set_web_extension_data(WebKitWebContext* context, const WebExtensionData& data);
 
 }  // namespace morvellan::platform
