@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bridge/command_dispatcher.hpp"
+#include "bridge/page_stand_ins.hpp"
 #include "lib/access_table.hpp"
 #include "lib/config.hpp"
 #include "lib/embedded_assets.hpp"
@@ -69,11 +70,13 @@ void start() {
   shell.add_context_hook(platform::connect_downloads);
   platform::install_asset_scheme(shell, embedded_pages());
   platform::install_default_icon(shell, embedded_icons());
-  // The command dispatcher behind the bridge, with the access-control record.
+  // The command dispatcher behind the bridge, with the access-control record and what pages get
+  // in place of their dialogs, notifications and new-window links.
   platform::install_bridge(shell, {build_access_table(), config->package.version,
                                    [program = config->program](platform::CommandCall call) {
                                      return dispatch_command(program, std::move(call));
-                                   }});
+                                   },
+                                   page_stand_ins()});
   shell.setup(setup_step);
 
   auto result = shell.run();

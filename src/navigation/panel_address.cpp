@@ -8,10 +8,28 @@ bool is_panel_page(const platform::Url& url, std::string_view panel_host) {
   return url.scheme() == "https" && url.has_host() && url.hostname() == panel_host;
 }
 
+namespace {
+
+struct OpenableScheme {
+  std::string_view name;
+  bool web;  // the web view shows it too
+};
+
+constexpr std::array<OpenableScheme, 5> openable{
+    {{"http", true}, {"https", true}, {"mailto", false}, {"tel", false}, {"sms", false}}};
+
+}  // namespace
+
 bool is_openable_scheme(std::string_view scheme) {
-  constexpr std::array<std::string_view, 5> openable{"http", "https", "mailto", "tel", "sms"};
-  for (std::string_view s : openable) {
-    if (scheme == s) return true;
+  for (const auto& s : openable) {
+    if (scheme == s.name) return true;
+  }
+  return false;
+}
+
+bool is_desktop_only_scheme(std::string_view scheme) {
+  for (const auto& s : openable) {
+    if (scheme == s.name) return !s.web;
   }
   return false;
 }

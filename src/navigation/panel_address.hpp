@@ -19,6 +19,9 @@ bool is_panel_page(const platform::Url& url, std::string_view panel_host);
 // The schemes handed to the desktop: "http", "https", "mailto", "tel", "sms" (exact, lower case).
 bool is_openable_scheme(std::string_view scheme);
 
+// Of those, the ones the web view can't show ("mailto", "tel", "sms"): only another program can.
+bool is_desktop_only_scheme(std::string_view scheme);
+
 // The serialisation the desktop gets for `metin`: nothing unless it parses as an absolute URL
 // with an openable scheme.
 std::optional<std::string> external_url(std::string_view text);
@@ -31,9 +34,5 @@ enum class NavigationOutcome { allow, cancel_and_open_externally };
 
 // The navigation filter's verdict for the target of a navigation of a panel window's page.
 NavigationOutcome decide_navigation(const platform::Url& target, const PanelHosts& hosts);
-
-// The navigation filter attached to every panel window: carries out gezinme_karari, handing the
-// address to the desktop when it cancels. UI thread.
-platform::NavigationDecision navigation_filter(const platform::Url& target, const PanelHosts& hosts);
 
 }  // namespace morvellan

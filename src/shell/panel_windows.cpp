@@ -3,6 +3,7 @@
 #include "bridge/download_handler.hpp"
 #include "navigation/panel_address.hpp"
 #include "navigation/program_config.hpp"
+#include "navigation/window_policy.hpp"
 
 namespace morvellan {
 namespace {
@@ -22,10 +23,8 @@ platform::Result<platform::Window> create_panel_window(platform::App app, std::s
   settings.height = kWindowHeight;
   settings.min_width = kMinWidth;
   settings.min_height = kMinHeight;
-  settings.handlers.navigation = [hosts = config.hosts](const platform::Url& target) {
-    return navigation_filter(target, hosts);
-  };
-  settings.handlers.open_externally = [](const platform::Url& target) { open_externally(target.href()); };
+  attach_window_policy(settings.handlers, config.hosts,
+                       [](const platform::Url& target) { open_externally(target.href()); });
   attach_download_handler(settings.handlers, app);
   return app.create_window(std::move(settings));
 }

@@ -1,6 +1,6 @@
 // What the window shell makes of a request or a failed load of a window's own page: which
-// requests the page guard takes for the page's document, which failed loads leave no error page,
-// and which addresses go to the desktop instead.
+// requests the page guard takes for the page's document, and, with the panel windows' policy
+// attached, which failed loads leave no error page and which addresses go to the desktop instead.
 #include "platform/web/navigation_check.hpp"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "navigation/window_policy.hpp"
 #include "platform/web/page_guard.hpp"
 
 using morvellan::platform::is_main_frame_document;
@@ -19,6 +20,7 @@ using morvellan::platform::WindowHandlers;
 namespace {
 
 constexpr const char* kPage = "https://panel.example/musteriler";
+const morvellan::PanelHosts kHosts{"panel.example", "yerel.example"};
 
 struct RequestRow {
   const char* name;
@@ -102,7 +104,8 @@ TEST_P(LoadError, StoppedLoadsAndOtherProgramsAddressesLeaveNoErrorPage) {
   const auto& s = GetParam();
   std::vector<std::string> handed_out;
   WindowHandlers handlers;
-  handlers.open_externally = [&](const morvellan::platform::Url& a) { handed_out.emplace_back(a.href()); };
+  morvellan::attach_window_policy(
+      handlers, kHosts, [&](const morvellan::platform::Url& a) { handed_out.emplace_back(a.href()); });
   GError* error = make_error(s.error);
   EXPECT_EQ(load_error_suppressed(handlers, s.uri, error), s.hidden);
   if (error) g_error_free(error);
@@ -132,8 +135,17 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"cozulemeyen", "http://[::1", ErrorKind::cannot_show, false, std::nullopt}),
     [](const testing::TestParamInfo<ErrorRow>& row) { return std::string(row.param.name); });
 
+TEST(LoadError, WindowWithoutPolicyShowsTheErrorPageOfAnAddressOnlyAnotherProgramCanShow) {
+  WindowHandlers handlers;
+  GError* error = make_error(ErrorKind::cannot_show);
+  EXPECT_FALSE(load_error_suppressed(handlers, "mailto:ayse@example.com.tr", error));
+  EXPECT_TRUE(load_error_suppressed(handlers, "morvellan-engel:", error));
+  g_error_free(error);
+}
+
 TEST(LoadError, WindowWithoutDesktopHandlerStillShowsNoErrorPage) {
   WindowHandlers handlers;
+  morvellan::attach_window_policy(handlers, kHosts, nullptr);
   GError* error = make_error(ErrorKind::cannot_show);
   EXPECT_TRUE(load_error_suppressed(handlers, "mailto:ayse@example.com.tr", error));
   g_error_free(error);

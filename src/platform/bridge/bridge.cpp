@@ -27,9 +27,8 @@ struct BridgeState {
 // read the reply; without it nobody can.
 void finish(WebKitURISchemeRequest* request, guint state, const std::optional<std::string>& caller_origin,
             const std::string& body) {
-  auto* bytes = g_bytes_new(body.data(), body.size());
-  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  g_bytes_unref(bytes);
+  Handle<GBytes, g_bytes_unref> bytes(g_bytes_new(body.data(), body.size()));
+  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   auto response = GRef<WebKitURISchemeResponse>::adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
   webkit_uri_scheme_response_set_status(response.get(), state, nullptr);
@@ -96,40 +95,60 @@ void handle_request(WebKitURISchemeRequest* request, BridgeState& bridge) {
   if (!handled) completion.fail(command_not_found_error(call->command));
 }
 
-// The web view's own alert, confirm and prompt boxes: reachable where the page script can't
-// stand in (a frame's script world the scripts haven't reached). Nobody is asked: confirm is
-// no, prompt is null, and nothing shows.
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
-  switch (webkit_script_dialog_get_dialog_type(dialog)) {
+using DialogHandler = std::function<ScriptDialogAnswer(const ScriptDialog&)>;
+
+std::optional<ScriptDialogKind> dialog_kind(WebKitScriptDialogType type) {
+  switch (type) {
     case WEBKIT_SCRIPT_DIALOG_ALERT:
-      return TRUE;
+      return ScriptDialogKind::alert;
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
-      webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
-      return TRUE;
+      return ScriptDialogKind::confirm;
     case WEBKIT_SCRIPT_DIALOG_PROMPT:
-      return TRUE;
-    default:
-      return FALSE;
+      return ScriptDialogKind::prompt;
+    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM:
+      return ScriptDialogKind::before_unload;
   }
+  return std::nullopt;
 }
 
-void add_scripts(WebKitWebView* view) {
+// The web view's own alert, confirm and prompt boxes: reachable where the stand-ins can't be (a
+// frame's script world the page scripts haven't reached). The program answers them.
+gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+  const auto& answer_dialog = *static_cast<DialogHandler*>(data);
+  const auto kind = dialog_kind(webkit_script_dialog_get_dialog_type(dialog));
+  if (!kind) return FALSE;
+  ScriptDialog facts{.kind = *kind, .message = webkit_script_dialog_get_message(dialog), .default_text = {}};
+  if (*kind == ScriptDialogKind::prompt)
+    if (const char* text = webkit_script_dialog_prompt_get_default_text(dialog)) facts.default_text = text;
+  const auto answer = answer_dialog(facts);
+  if (answer.engine_dialog) return FALSE;
+  if (*kind == ScriptDialogKind::confirm || *kind == ScriptDialogKind::before_unload)
+    webkit_script_dialog_confirm_set_confirmed(dialog, answer.confirmed);
+  if (*kind == ScriptDialogKind::prompt && answer.text)
+    webkit_script_dialog_prompt_set_text(dialog, answer.text->c_str());
+  return TRUE;
+}
+
+using UserScriptRef = Handle<WebKitUserScript, webkit_user_script_unref>;
+
+void add_scripts(WebKitWebView* view, const std::string& page) {
   auto* content_manager = webkit_web_view_get_user_content_manager(view);
-  std::string page(page_script), transport(transport_script), world(bridge_world);
-  auto* user_script = webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  auto* transport_user_script = webkit_user_script_new_for_world(
+  std::string transport(transport_script), world(bridge_world);
+  UserScriptRef user_script(webkit_user_script_new(page.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                   nullptr));
+  UserScriptRef transport_user_script(webkit_user_script_new_for_world(
       transport.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      world.c_str(), nullptr, nullptr);
-  webkit_user_content_manager_add_script(content_manager, transport_user_script);
-  webkit_user_content_manager_add_script(content_manager, user_script);
-  webkit_user_script_unref(transport_user_script);
-  webkit_user_script_unref(user_script);
+      world.c_str(), nullptr, nullptr));
+  webkit_user_content_manager_add_script(content_manager, transport_user_script.get());
+  webkit_user_content_manager_add_script(content_manager, user_script.get());
 }
 
 }  // namespace
 
 void install_bridge(Shell& shell, BridgeSettings settings) {
+  auto page = std::make_shared<const std::string>(page_script(settings.stand_ins.script));
+  auto script_dialog = settings.stand_ins.script_dialog;
   auto state = std::make_shared<BridgeState>(BridgeState{std::move(settings), std::nullopt});
   shell.add_context_hook([state](App app, WebKitWebContext* context) {
     state->app = app;
@@ -144,11 +163,14 @@ void install_bridge(Shell& shell, BridgeSettings settings) {
         new std::shared_ptr<BridgeState>(state),
         [](gpointer data) { delete static_cast<std::shared_ptr<BridgeState>*>(data); });
   });
-  shell.add_window_hook([](App, Window window) {
+  shell.add_window_hook([page, script_dialog](App, Window window) {
     auto* view = window.web_view();
     if (!view) return;
-    add_scripts(view);
-    g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+    add_scripts(view, *page);
+    if (!script_dialog) return;
+    g_signal_connect_data(
+        view, "script-dialog", G_CALLBACK(on_script_dialog), new DialogHandler(script_dialog),
+        [](gpointer data, GClosure*) { delete static_cast<DialogHandler*>(data); }, GConnectFlags{});
   });
 }
 

@@ -4,8 +4,9 @@ namespace morvellan::platform {
 
 // The page's world. Everything the object relies on is taken at document start, before any page
 // script runs, so a page that later replaces fetch, JSON, Promise or dispatchEvent only changes
-// its own view of them. The object itself can be neither replaced nor deleted.
-const std::string_view page_script = R"js((() => {
+// its own view of them. The object itself can be neither replaced nor deleted. The program's
+// stand-ins go between head and tail: they run only where the object was just defined.
+constexpr std::string_view page_script_head = R"js((() => {
   "use strict";
   const W = window;
   // The first document of a frame may reuse the initial empty document's window, which already
@@ -19,21 +20,12 @@ const std::string_view page_script = R"js((() => {
   const gonder = EventTarget.prototype.dispatchEvent;
   const OzelOlay = CustomEvent;
   const Vaat = Promise;
-  const sonra = Promise.prototype.then;
   const metne = JSON.stringify;
   const jsonCoz = JSON.parse;
   const diziMi = Array.isArray;
   const kendiMi = Object.prototype.hasOwnProperty;
   const Harita = Map;
   const al = Map.prototype.get, koy = Map.prototype.set, sil = Map.prototype.delete;
-  const Adres = URL;
-  const icerir = Array.prototype.includes;
-  const Metin = String;
-  const TurHatasi = TypeError;
-  const OlayHedefi = EventTarget;
-  const enYakin = Element.prototype.closest;
-  const nitelik = Element.prototype.getAttribute;
-  const sorgula = Document.prototype.querySelector;
 
   const bekleyenler = new Harita();
   let sayac = 0;
@@ -85,72 +77,21 @@ const std::string_view page_script = R"js((() => {
     writable: false, configurable: false, enumerable: false,
   });
 
-  // ---- Service scripts: they stand in for the page's own functions and reach their services
-  // through the bridge, whose access rules refuse them; the outcome is dropped.
-  const yut = () => {};
-  const calistir = (komut, argumanlar) => { apply(sonra, cagir(komut, argumanlar), [yut, yut]); };
-  const yerine = (ad, deger, sayilir) => {
-    tanimla(W, ad, { value: deger, writable: true, configurable: true, enumerable: sayilir });
-  };
-  const metinOlarak = (x) => (x === undefined ? "" : Metin(x));
+  ((W, cagir) => {
+)js";
 
-  // Dialog service: alert hands its text over and does not wait.
-  yerine("alert", function alert(mesaj) {
-    calistir("iletisim:mesaj", { mesaj: metinOlarak(mesaj) });
-  }, true);
-  // A promise would be truthy, and `if (confirm(...))` would go ahead unasked: nobody is asked,
-  // so the answer is no, at once.
-  yerine("confirm", function confirm(mesaj) {
-    calistir("iletisim:onay", { mesaj: metinOlarak(mesaj) });
-    return false;
-  }, true);
-
-  // Notification service: each new notification is handed to the service.
-  class Notification extends OlayHedefi {
-    constructor(baslik, secenekler) {
-      super();
-      if (arguments.length === 0) throw new TurHatasi("Not enough arguments");
-      const s = secenekler === undefined || secenekler === null ? {} : secenekler;
-      this.title = Metin(baslik);
-      this.body = metinOlarak(s.body);
-      this.tag = metinOlarak(s.tag);
-      this.icon = metinOlarak(s.icon);
-      this.data = s.data === undefined ? null : s.data;
-      this.onclick = null;
-      this.onshow = null;
-      this.onerror = null;
-      this.onclose = null;
-      calistir("bildirim:goster", { baslik: this.title, metin: this.body });
-    }
-    close() {}
-    static get permission() { return "granted"; }
-    static requestPermission(geriCagri) {
-      if (typeof geriCagri === "function") geriCagri("granted");
-      return Vaat.resolve("granted");
-    }
-  }
-  yerine("Notification", Notification, false);
-
-  // Opener service's link-click script: a click on a link that asks for a new window goes to the
-  // opener instead of the web view.
-  const protokoller = ["http:", "https:", "mailto:", "tel:"];
-  apply(dinle, W, ["click", (olay) => {
-    if (olay.defaultPrevented || olay.button !== 0 || olay.altKey || olay.metaKey) return;
-    const oge = olay.target;
-    if (!oge || typeof oge.closest !== "function") return;
-    const baglanti = apply(enYakin, oge, ["a"]);
-    if (!baglanti || typeof baglanti.href !== "string" || baglanti.href === "") return;
-    const taban = apply(sorgula, document, ["base[target]"]);
-    const hedef = apply(nitelik, baglanti, ["target"]) || (taban ? apply(nitelik, taban, ["target"]) : "");
-    if (hedef !== "_blank" && !olay.ctrlKey && !olay.shiftKey) return;
-    let adres;
-    try { adres = new Adres(baglanti.href); } catch (e) { return; }
-    if (!apply(icerir, protokoller, [adres.protocol])) return;
-    olay.preventDefault();
-    calistir("acici:ac", { url: adres.href });
-  }]);
+// Closes the stand-ins' function and calls it with the window and the call function.
+constexpr std::string_view page_script_tail = R"js(
+  })(W, cagir);
 })();
 )js";
+
+std::string page_script(std::string_view stand_ins) {
+  std::string script;
+  script.reserve(page_script_head.size() + stand_ins.size() + page_script_tail.size());
+  script.append(page_script_head).append(stand_ins).append(page_script_tail);
+  return script;
+}
 
 // The isolated world: the page can neither see nor patch what runs here.
 const std::string_view transport_script = R"js((() => {

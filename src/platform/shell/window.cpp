@@ -1,7 +1,6 @@
 #include "platform/shell/window.hpp"
 
 #include <gdk/gdkx.h>
-#include <libsoup/soup.h>
 
 #include "platform/bridge/bridge.hpp"
 #include "platform/core/ui_thread.hpp"
@@ -22,52 +21,69 @@ std::string url_to_load(const AppImpl& app, const std::string& url) {
   return "morvellan://" + app.settings.local_asset_host + "/" + path;
 }
 
+using RecordRef = std::shared_ptr<WindowImpl>;
+
+WindowImpl& record_of(gpointer data) { return **static_cast<RecordRef*>(data); }
+
+// Connects a handler of the window's record; the connection holds its own reference to the
+// record, so a signal emitted after the window went (the engine may keep its view alive a while)
+// never reaches a freed one, and the record goes when the last connection does.
+void connect_record(gpointer instance, const char* signal, GCallback callback, const RecordRef& p) {
+  g_signal_connect_data(
+      instance, signal, callback, new RecordRef(p),
+      [](gpointer data, GClosure*) { delete static_cast<RecordRef*>(data); }, GConnectFlags{});
+}
+
+gboolean decide_navigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision, bool new_window,
+                           const WindowHandlers& handlers) {
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(decision);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  auto url = parse_url(uri ? uri : "");
+  auto* policy_decision = WEBKIT_POLICY_DECISION(decision);
+  if (new_window) {
+    // Nothing opens for it either way: the web view's "create" is not handled.
+    if (!url) return FALSE;
+  } else if (!url || url->scheme() == bridge_scheme) {
+    // An address the parser rejects is one nobody can reason about: it doesn't load. Nor does
+    // a frame navigated to the bridge: calls are fetches that name their caller.
+    webkit_policy_decision_ignore(policy_decision);
+    return TRUE;
+  }
+  auto facts = navigation_facts(action, *url, new_window);
+  if (navigation_action_decision(view, handlers, facts) == NavigationDecision::cancel)
+    webkit_policy_decision_ignore(policy_decision);
+  else
+    webkit_policy_decision_use(policy_decision);
+  return TRUE;
+}
+
+gboolean decide_response(WebKitResponsePolicyDecision* decision, const WindowHandlers& handlers) {
+  if (!handlers.response) return FALSE;
+  auto* policy_decision = WEBKIT_POLICY_DECISION(decision);
+  switch (handlers.response(response_facts(decision))) {
+    case ResponseDecision::show:
+      webkit_policy_decision_use(policy_decision);
+      break;
+    case ResponseDecision::download:
+      webkit_policy_decision_download(policy_decision);
+      break;
+    case ResponseDecision::refuse:
+      webkit_policy_decision_ignore(policy_decision);
+      break;
+  }
+  return TRUE;
+}
+
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType kind,
                           gpointer data) {
-  auto* p = static_cast<WindowImpl*>(data);
+  const auto& handlers = record_of(data).handlers;
   switch (kind) {
-    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      auto* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-      auto url = parse_url(uri ? uri : "");
-      // An address the parser rejects is one nobody can reason about: it doesn't load. Nor does
-      // a frame navigated to the bridge: calls are fetches that name their caller.
-      if (!url || url->scheme() == bridge_scheme) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
-      // Frames look like the page itself here; the page's own requests are checked in the web
-      // process, before they are sent.
-      if (navigation_action_decision(view, p->handlers, *url) == NavigationDecision::cancel) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
-      webkit_policy_decision_use(decision);
-      return TRUE;
-    }
-    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
-      auto* response_decision = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (main_frame_response_refused(p->handlers, response_decision)) {
-        webkit_policy_decision_ignore(decision);
-        return TRUE;
-      }
-      auto* response = webkit_response_policy_decision_get_response(response_decision);
-      bool attachment = false;
-      if (auto* headers = webkit_uri_response_get_http_headers(response)) {
-        char* disposition = nullptr;
-        if (soup_message_headers_get_content_disposition(headers, &disposition, nullptr)) {
-          attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
-          g_free(disposition);
-        }
-      }
-      // The web view does nothing with a response it can't show; users expect a download.
-      if (attachment || !webkit_response_policy_decision_is_mime_type_supported(response_decision)) {
-        webkit_policy_decision_download(decision);
-        return TRUE;
-      }
-      return FALSE;
-    }
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      return decide_navigation(view, WEBKIT_NAVIGATION_POLICY_DECISION(decision),
+                               kind == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION, handlers);
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return decide_response(WEBKIT_RESPONSE_POLICY_DECISION(decision), handlers);
     default:
       return FALSE;
   }
@@ -79,7 +95,7 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* erro
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return TRUE;
-  return load_error_suppressed(static_cast<WindowImpl*>(data)->handlers, uri, error);
+  return load_error_suppressed(record_of(data).handlers, uri, error);
 }
 
 void apply_state(GtkWindow* w, const WindowState& d, int min_w, int min_h) {
@@ -103,32 +119,27 @@ void apply_state(GtkWindow* w, const WindowState& d, int min_w, int min_h) {
   if (d.fullscreen) gtk_window_fullscreen(w);
 }
 
+// Configure, window-state and delete events: the placement store hears the window's state.
 gboolean on_state_changed(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* p = static_cast<WindowImpl*>(data);
-  if (auto u = p->app.lock()) record_window_state(*u, *p);
-  return FALSE;
-}
-
-gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* p = static_cast<WindowImpl*>(data);
-  if (auto u = p->app.lock()) record_window_state(*u, *p);
+  auto& p = record_of(data);
+  if (auto u = p.app.lock()) record_window_state(*u, p);
   return FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-  // The handler's data is the shared_ptr that keeps the record alive (see pencere_kur).
-  auto* p = static_cast<std::shared_ptr<WindowImpl>*>(data)->get();
-  p->window = nullptr;
-  p->view = nullptr;
-  if (auto u = p->app.lock()) {
-    auto it = u->windows.find(p->label);
-    if (it != u->windows.end() && it->second.get() == p) u->windows.erase(it);
+  auto& p = record_of(data);
+  p.window = nullptr;
+  p.view = nullptr;
+  if (auto u = p.app.lock()) {
+    auto it = u->windows.find(p.label);
+    if (it != u->windows.end() && it->second.get() == &p) u->windows.erase(it);
   }
 }
 
 }  // namespace
 
 void record_window_state(AppImpl& app, WindowImpl& p) {
+  assert_ui_thread();
   if (!p.window || !app.placement) return;
   auto* w = p.window;
   auto previous = app.placement->find(p.label).value_or(WindowState{});
@@ -153,6 +164,7 @@ void record_window_state(AppImpl& app, WindowImpl& p) {
 }
 
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings) {
+  assert_ui_thread();
   if (!app->gtk || !app->context) return error("pencere sistemi hazır değil");
   if (app->windows.contains(settings.label))
     return error("\"" + settings.label + "\" etiketli bir pencere zaten açık");
@@ -172,25 +184,20 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_default_size(w, settings.width, settings.height);
 
-  auto* content_manager = webkit_user_content_manager_new();
+  auto content_manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->context.get(),
-                                            "user-content-manager", content_manager, nullptr));
-  g_object_unref(content_manager);
+                                            "user-content-manager", content_manager.get(), nullptr));
   gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view));
   p->window = w;
   p->view = view;
 
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), p.get());
-  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), p.get());
-  connect_navigation_check(view, &p->handlers);
-  g_signal_connect(w, "configure-event", G_CALLBACK(on_state_changed), p.get());
-  g_signal_connect(w, "window-state-event", G_CALLBACK(on_state_changed), p.get());
-  g_signal_connect(w, "delete-event", G_CALLBACK(on_delete_event), p.get());
-  // The inner record lives as long as the window: the destroy notify drops the last reference.
-  g_signal_connect_data(
-      w, "destroy", G_CALLBACK(on_destroy), new std::shared_ptr<WindowImpl>(p),
-      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<WindowImpl>*>(data); },
-      GConnectFlags{});
+  connect_record(view, "decide-policy", G_CALLBACK(on_decide_policy), p);
+  connect_record(view, "load-failed", G_CALLBACK(on_load_failed), p);
+  connect_navigation_check(view, std::shared_ptr<const WindowHandlers>(p, &p->handlers));
+  connect_record(w, "configure-event", G_CALLBACK(on_state_changed), p);
+  connect_record(w, "window-state-event", G_CALLBACK(on_state_changed), p);
+  connect_record(w, "delete-event", G_CALLBACK(on_state_changed), p);
+  connect_record(w, "destroy", G_CALLBACK(on_destroy), p);
 
   app->windows[p->label] = p;
   auto saved = app->placement ? app->placement->find(p->label) : std::nullopt;
@@ -207,12 +214,24 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   return window;
 }
 
-// ---- Pencere: the handle --------------------------------------------------------------------
+// ---- Window: the handle --------------------------------------------------------------------
 
 const std::string& Window::label() const { return impl_->label; }
-bool Window::is_open() const { return impl_->window != nullptr; }
-GtkWindow* Window::gtk_window() const { return impl_->window; }
-WebKitWebView* Window::web_view() const { return impl_->view; }
+bool Window::is_open() const {
+  assert_ui_thread();
+  return impl_->window != nullptr;
+}
+
+GtkWindow* Window::gtk_window() const {
+  assert_ui_thread();
+  return impl_->window;
+}
+
+WebKitWebView* Window::web_view() const {
+  assert_ui_thread();
+  return impl_->view;
+}
+
 const WindowHandlers& Window::handlers() const { return impl_->handlers; }
 
 Result<> Window::show() {

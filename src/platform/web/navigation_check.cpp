@@ -2,9 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
-#include <array>
 #include <string_view>
 
+#include "platform/core/gobject.hpp"
 #include "platform/web/page_guard.hpp"
 
 namespace morvellan::platform {
@@ -12,8 +12,10 @@ namespace {
 
 constexpr const char* kGuardMark = "morvellan-bekci-var";
 
+using HandlersRef = std::shared_ptr<const WindowHandlers>;
+
 gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
-  const auto* handlers = static_cast<const WindowHandlers*>(data);
+  const auto& handlers = **static_cast<HandlersRef*>(data);
   const std::string_view name = webkit_user_message_get_name(message);
   if (name == kGuardReadyMessage) {
     g_object_set_data(G_OBJECT(view), kGuardMark, GINT_TO_POINTER(1));
@@ -23,43 +25,84 @@ gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpoint
   GVariant* param = webkit_user_message_get_parameters(message);
   if (!param || !g_variant_is_of_type(param, G_VARIANT_TYPE_STRING)) return TRUE;
   auto url = parse_url(g_variant_get_string(param, nullptr));
-  if (url && handlers->navigation) handlers->navigation(*url);
+  // The guard reports only requests for the page's own document; it knows nothing of gestures.
+  if (url && handlers.navigation) handlers.navigation(NavigationFacts{.url = *url, .main_frame = true});
   return TRUE;
+}
+
+NavigationType navigation_type(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::link_clicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::form_submitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::back_forward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationType::reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::form_resubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+      break;
+  }
+  return NavigationType::other;
 }
 
 }  // namespace
 
-void connect_navigation_check(WebKitWebView* view, const WindowHandlers* handlers) {
-  g_signal_connect(view, "user-message-received", G_CALLBACK(on_user_message),
-                   const_cast<WindowHandlers*>(handlers));
+void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers) {
+  g_signal_connect_data(
+      view, "user-message-received", G_CALLBACK(on_user_message), new HandlersRef(std::move(handlers)),
+      [](gpointer data, GClosure*) { delete static_cast<HandlersRef*>(data); }, GConnectFlags{});
+}
+
+NavigationFacts navigation_facts(WebKitNavigationAction* action, const Url& target, bool new_window) {
+  // Navigation actions carry no main-frame flag: a frame's navigation looks like the page's.
+  return NavigationFacts{.url = target,
+                         .main_frame = std::nullopt,
+                         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+                         .new_window = new_window,
+                         .type = navigation_type(webkit_navigation_action_get_navigation_type(action))};
 }
 
 NavigationDecision navigation_action_decision(WebKitWebView* view, const WindowHandlers& handlers,
-                                              const Url& target) {
-  if (g_object_get_data(G_OBJECT(view), kGuardMark) || !handlers.navigation) return NavigationDecision::allow;
-  return handlers.navigation(target);
+                                              const NavigationFacts& facts) {
+  if (!handlers.navigation) return NavigationDecision::allow;
+  if (!facts.new_window && g_object_get_data(G_OBJECT(view), kGuardMark)) return NavigationDecision::allow;
+  return handlers.navigation(facts);
 }
 
-bool main_frame_response_refused(const WindowHandlers& handlers, WebKitResponsePolicyDecision* decision) {
-  if (!handlers.navigation || !webkit_response_policy_decision_is_main_frame_main_resource(decision))
-    return false;
+ResponseFacts response_facts(WebKitResponsePolicyDecision* decision) {
+  ResponseFacts facts;
   const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
-  auto url = parse_url(uri ? uri : "");
-  return !url || handlers.navigation(*url) == NavigationDecision::cancel;
+  facts.url = parse_url(uri ? uri : "");
+  facts.main_frame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+  facts.engine_can_show = webkit_response_policy_decision_is_mime_type_supported(decision);
+  auto* response = webkit_response_policy_decision_get_response(decision);
+  if (const char* mime = webkit_uri_response_get_mime_type(response)) facts.mime_type = mime;
+  if (auto* headers = webkit_uri_response_get_http_headers(response)) {
+    char* disposition = nullptr;
+    GHashTable* params = nullptr;
+    if (soup_message_headers_get_content_disposition(headers, &disposition, &params)) {
+      GCharPtr owned_disposition(disposition);
+      Handle<GHashTable, g_hash_table_destroy> owned_params(params);
+      facts.attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
+      auto* name = params ? static_cast<const char*>(g_hash_table_lookup(params, "filename")) : nullptr;
+      if (name && *name) facts.suggested_name = name;
+    }
+  }
+  return facts;
 }
 
 bool load_error_suppressed(const WindowHandlers& handlers, const char* uri, const GError* error) {
   auto url = parse_url(uri ? uri : "");
   if (!url) return false;
   if (url->scheme() == kBlockScheme) return true;
-  constexpr std::array<std::string_view, 3> desktop_schemes{"mailto", "tel", "sms"};
-  if (!g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI)) return false;
-  for (std::string_view scheme : desktop_schemes) {
-    if (url->scheme() != scheme) continue;
-    if (handlers.open_externally) handlers.open_externally(*url);
-    return true;
-  }
-  return false;
+  if (!handlers.load_failed) return false;
+  const LoadFailureFacts facts{.url = *url,
+                               .cannot_show = g_error_matches(error, WEBKIT_POLICY_ERROR,
+                                                              WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) != FALSE};
+  return handlers.load_failed(facts) == LoadFailureDecision::handled;
 }
 
 }  // namespace morvellan::platform

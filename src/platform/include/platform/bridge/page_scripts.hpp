@@ -1,7 +1,8 @@
-// The scripts the bridge puts into every page and frame at document start: the page-side object
-// with the service scripts in the page's own world, the transport in an isolated world.
+// The scripts the bridge puts into every page and frame at document start: the page-side object,
+// with the program's stand-ins, in the page's own world; the transport in an isolated world.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace morvellan::platform {
@@ -10,9 +11,9 @@ namespace morvellan::platform {
 // the page's content security policy doesn't apply to its requests.
 inline constexpr std::string_view bridge_world = "morvellan-kopru";
 
-// window.morvellan.cagir(komut, argumanlar) -> Promise; and the page's alert, confirm,
-// Notification and the link-click script, which reach their services through the bridge.
-extern const std::string_view page_script;
+// window.morvellan.cagir(komut, argumanlar) -> Promise, followed by `stand_ins`, the body of a
+// function of (W, cagir) (see PageStandIns in bridge.hpp), run once where the object is defined.
+std::string page_script(std::string_view stand_ins);
 
 // Takes calls from the page's world, sends them to the bridge scheme, hands back the replies.
 extern const std::string_view transport_script;

@@ -9,14 +9,13 @@
 
 #include "platform/core/error.hpp"
 #include "platform/url/url.hpp"
+#include "platform/web/policy.hpp"
 
 typedef struct _GtkWindow GtkWindow;
 typedef struct _WebKitWebView WebKitWebView;
 typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace morvellan::platform {
-
-enum class NavigationDecision { allow, cancel };
 
 // A download the web view asks to start: its address and the destination it proposes.
 struct DownloadRequest {
@@ -31,13 +30,18 @@ struct DownloadResult {
   bool succeeded = false;
 };
 
-// What the program attaches to a window; all called on the UI thread.
+// What the program attaches to a window; all called on the UI thread. A handler left empty
+// leaves the choice to the web view.
 struct WindowHandlers {
-  // Decides each navigation of the window's own page (not of frames inside it).
-  std::function<NavigationDecision(const Url&)> navigation;
-  // Addresses of the page that only another program can show ("mailto", "tel", "sms"): handed
-  // to the desktop in place of the web view's error page.
-  std::function<void(const Url&)> open_externally;
+  // Navigations of the window's page the engine asks about: each that the page guard can't have
+  // checked yet (every one while no guard watches the page, frames included; new-window requests).
+  // Also told of each request for the page's own document the guard stopped; that verdict
+  // changes nothing, the load has already failed.
+  std::function<NavigationDecision(const NavigationFacts&)> navigation;
+  // The response to a navigation of the page or of a frame in it, before anything is shown.
+  std::function<ResponseDecision(const ResponseFacts&)> response;
+  // A load of the page that failed (not one stopped on purpose): whether an error page shows.
+  std::function<LoadFailureDecision(const LoadFailureFacts&)> load_failed;
   // Returns the destination path to use; nullopt keeps the proposed one.
   std::function<std::optional<std::string>(const DownloadRequest&)> download_requested;
   std::function<void(const DownloadResult&)> download_finished;
@@ -56,7 +60,8 @@ struct WindowSettings {
 struct WindowImpl;
 
 // A cheap, copyable handle to a window. Once the window is closed every operation fails.
-// Operations must be called on the UI thread.
+// Operations must be called on the UI thread; debug builds stop at once where one is not. The
+// label may be read anywhere.
 class Window {
  public:
   explicit Window(std::shared_ptr<WindowImpl> impl) : impl_(std::move(impl)) {}

@@ -1,32 +1,41 @@
-// The window shell's checks on navigations of a window's own page, on the UI side. Navigations of
-// frames look like the page's own here; the page guard in the web process tells them apart and
-// stops the page's requests for refused addresses before they leave (page_guard.hpp).
+// The window shell's side of the navigation checks of a window's page: it gathers the facts of
+// the engine's decisions and failed loads and asks the window's handlers. Navigations of frames
+// look like the page's own here; the page guard in the web process tells them apart and stops the
+// page's requests for refused addresses before they leave (page_guard.hpp).
 #pragma once
+
+#include <memory>
 
 #include "platform/shell/window.hpp"
 #include "platform/url/url.hpp"
+#include "platform/web/policy.hpp"
 
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
 typedef struct _WebKitResponsePolicyDecision WebKitResponsePolicyDecision;
 
 namespace morvellan::platform {
 
-// Hears the page guard of `gorunum`'s web processes: each address it stopped goes through the
-// window's navigation filter, which hands it to the desktop. `isleyiciler` outlives the view.
-void connect_navigation_check(WebKitWebView* view, const WindowHandlers* handlers);
+// Hears the page guard of `view`'s web processes: each address it stopped is told to the
+// window's navigation handler. The connection holds `handlers` as long as the view has it.
+void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers);
 
-// A navigation action of the page or of a frame in it. While the guard watches the page nothing
-// is cancelled here; without a guard every navigation goes through the filter, frames included,
-// so a refused address is never loaded even where a frame then can't show it.
+// The facts of a navigation action the engine asks about, whose address parsed as `target`.
+NavigationFacts navigation_facts(WebKitNavigationAction* action, const Url& target, bool new_window);
+
+// A navigation action of the page or of a frame in it. While the guard watches the page no
+// navigation is asked about here (the guard asks in the web process, where frames can be told
+// apart); without a guard every navigation goes to the handler, frames included, so a refused
+// address is never loaded even where a frame then can't show it. New-window requests never reach
+// the guard and always go to the handler.
 NavigationDecision navigation_action_decision(WebKitWebView* view, const WindowHandlers& handlers,
-                                              const Url& target);
+                                              const NavigationFacts& facts);
 
-// The response to a document request of the page itself, the last check before it is shown:
-// true when the filter refuses its address (the caller ignores the decision).
-bool main_frame_response_refused(const WindowHandlers& handlers, WebKitResponsePolicyDecision* decision);
+// The facts of the response to a navigation of the page or of a frame in it.
+ResponseFacts response_facts(WebKitResponsePolicyDecision* decision);
 
 // A failed load of the page: true when no error page may replace it. Loads the guard stopped
-// fail on purpose; "mailto", "tel" and "sms" addresses, which the web view can't show, go to the
-// desktop instead, as the system web view of the other platform does.
+// fail on purpose; any other failure is told to the window's load_failed handler, which says
+// whether something else took the address.
 bool load_error_suppressed(const WindowHandlers& handlers, const char* uri, const GError* error);
 
 }  // namespace morvellan::platform

@@ -1,0 +1,53 @@
+// What the window shell tells the program about a navigation, a response or a failed load of a
+// window's page, and the verdict it takes back; the shell alone acts on the engine's decision.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/url/url.hpp"
+
+namespace morvellan::platform {
+
+// How the engine says a navigation came about.
+enum class NavigationType { link_clicked, form_submitted, back_forward, reload, form_resubmitted, other };
+
+struct NavigationFacts {
+  Url url;
+  // Whether the page itself navigates rather than a frame in it, where the engine tells. Its
+  // navigation decisions don't (frames look like the page there): nullopt. The page guard tells
+  // them apart by the request's fetch destination and reports only the page's own (true).
+  std::optional<bool> main_frame;
+  bool user_gesture = false;
+  // A request for another window (target="_blank" on a link or form). window.open asks nothing.
+  bool new_window = false;
+  NavigationType type = NavigationType::other;
+};
+
+enum class NavigationDecision { allow, cancel };
+
+struct ResponseFacts {
+  // nullopt: the engine's address of the response doesn't parse.
+  std::optional<Url> url;
+  // The document of the window's page itself, not of a frame in it.
+  bool main_frame = false;
+  std::string mime_type;
+  // Content-Disposition says "attachment"; with the file name it suggests, if any.
+  bool attachment = false;
+  std::optional<std::string> suggested_name;
+  bool engine_can_show = false;  // the web view can show the MIME type
+};
+
+enum class ResponseDecision { show, download, refuse };
+
+// A load of the window's page that failed for a reason other than being stopped on purpose.
+struct LoadFailureFacts {
+  Url url;
+  // The web view had nothing to show the address with (no handler for its scheme).
+  bool cannot_show = false;
+};
+
+// `handled`: something other than the web view took the address, so no error page replaces it.
+enum class LoadFailureDecision { error_page, handled };
+
+}  // namespace morvellan::platform

@@ -1,0 +1,183 @@
+// The panel windows' policy over the facts the window shell reports: the verdict on each
+// navigation and response, and which addresses go to the desktop on the way; and the answers to
+// the web view's own script dialogs.
+#include "navigation/window_policy.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "bridge/page_stand_ins.hpp"
+
+using morvellan::platform::NavigationDecision;
+using morvellan::platform::NavigationFacts;
+using morvellan::platform::parse_url;
+using morvellan::platform::ResponseDecision;
+using morvellan::platform::ResponseFacts;
+using morvellan::platform::WindowHandlers;
+
+namespace {
+
+const morvellan::PanelHosts kHosts{"panel.example", "yerel.example"};
+
+// A window's handlers with the policy attached, and every address it hands to the desktop.
+struct PolicyWindow {
+  PolicyWindow() {
+    morvellan::attach_window_policy(handlers, kHosts, [this](const morvellan::platform::Url& url) {
+      handed_out.emplace_back(url.href());
+    });
+  }
+  WindowHandlers handlers;
+  std::vector<std::string> handed_out;
+};
+
+std::vector<std::string> handed(const char* url) {
+  if (!url) return {};
+  return {url};
+}
+
+struct NavigationRow {
+  const char* name;
+  const char* url;
+  std::optional<bool> main_frame;
+  bool new_window;
+  NavigationDecision decision;
+  const char* handed_out;  // nullptr: nothing goes to the desktop
+};
+
+void PrintTo(const NavigationRow& s, std::ostream* stream) { *stream << s.name; }
+
+class Navigation : public testing::TestWithParam<NavigationRow> {};
+
+TEST_P(Navigation, VerdictAndWhatGoesToTheDesktop) {
+  const auto& s = GetParam();
+  PolicyWindow window;
+  auto url = parse_url(s.url);
+  ASSERT_TRUE(url) << s.url;
+  NavigationFacts facts{
+      .url = *url, .main_frame = s.main_frame, .user_gesture = true, .new_window = s.new_window};
+  EXPECT_EQ(window.handlers.navigation(facts), s.decision);
+  EXPECT_EQ(window.handed_out, handed(s.handed_out));
+}
+
+constexpr auto allow = NavigationDecision::allow;
+constexpr auto cancel = NavigationDecision::cancel;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Navigation,
+    testing::Values(
+        NavigationRow{"panel_page", "https://panel.example/musteriler", std::nullopt, false, allow, nullptr},
+        NavigationRow{"local_page", "morvellan://yerel.example/index.html", std::nullopt, false, allow,
+                      nullptr},
+        NavigationRow{"foreign_site", "https://www.example.com.tr/kampanya", std::nullopt, false, cancel,
+                      "https://www.example.com.tr/kampanya"},
+        NavigationRow{"panel_host_over_http", "http://panel.example/", std::nullopt, false, cancel,
+                      "http://panel.example/"},
+        // The web view then fails to show it, and the failed load hands it over (LoadError).
+        NavigationRow{"mail_address", "mailto:ayse@example.com.tr", std::nullopt, false, allow, nullptr},
+        // What the page guard stopped in the web process is told with the page's own flag.
+        NavigationRow{"stopped_by_the_guard", "https://www.example.com.tr/", true, false, cancel,
+                      "https://www.example.com.tr/"},
+        // Nothing opens for a new-window request, and nothing goes to the desktop either.
+        NavigationRow{"new_window_foreign", "https://www.example.com.tr/", std::nullopt, true, allow,
+                      nullptr},
+        NavigationRow{"new_window_panel", "https://panel.example/notlar", std::nullopt, true, allow,
+                      nullptr}),
+    [](const testing::TestParamInfo<NavigationRow>& row) { return std::string(row.param.name); });
+
+struct ResponseRow {
+  const char* name;
+  const char* url;  // nullptr: the engine's address doesn't parse
+  bool main_frame;
+  bool attachment;
+  bool engine_can_show;
+  ResponseDecision decision;
+  const char* handed_out;
+};
+
+void PrintTo(const ResponseRow& s, std::ostream* stream) { *stream << s.name; }
+
+class Response : public testing::TestWithParam<ResponseRow> {};
+
+TEST_P(Response, VerdictAndWhatGoesToTheDesktop) {
+  const auto& s = GetParam();
+  PolicyWindow window;
+  ResponseFacts facts;
+  if (s.url) {
+    facts.url = parse_url(s.url);
+    ASSERT_TRUE(facts.url) << s.url;
+  }
+  facts.main_frame = s.main_frame;
+  facts.mime_type = s.engine_can_show ? "text/html" : "application/x-policelik";
+  facts.attachment = s.attachment;
+  if (s.attachment) facts.suggested_name = "police.pdf";
+  facts.engine_can_show = s.engine_can_show;
+  EXPECT_EQ(window.handlers.response(facts), s.decision);
+  EXPECT_EQ(window.handed_out, handed(s.handed_out));
+}
+
+constexpr auto show = ResponseDecision::show;
+constexpr auto download = ResponseDecision::download;
+constexpr auto refuse = ResponseDecision::refuse;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Response,
+    testing::Values(
+        ResponseRow{"panel_page", "https://panel.example/", true, false, true, show, nullptr},
+        ResponseRow{"panel_attachment", "https://panel.example/rapor", true, true, true, download, nullptr},
+        ResponseRow{"panel_type_not_shown", "https://panel.example/rapor", true, false, false, download,
+                    nullptr},
+        // The page's document ended up elsewhere (a redirect): refused, and handed over.
+        ResponseRow{"page_redirected_away", "https://www.example.com.tr/", true, false, true, refuse,
+                    "https://www.example.com.tr/"},
+        ResponseRow{"page_redirected_away_attachment", "https://www.example.com.tr/a.pdf", true, true, false,
+                    refuse, "https://www.example.com.tr/a.pdf"},
+        ResponseRow{"page_unparsable", nullptr, true, false, true, refuse, nullptr},
+        // Frames may show other sites; their attachments are downloads like the page's.
+        ResponseRow{"foreign_frame", "https://harita.example/", false, false, true, show, nullptr},
+        ResponseRow{"foreign_frame_attachment", "https://harita.example/a.pdf", false, true, true, download,
+                    nullptr},
+        ResponseRow{"frame_unparsable", nullptr, false, false, true, show, nullptr},
+        ResponseRow{"frame_unparsable_type_not_shown", nullptr, false, false, false, download, nullptr}),
+    [](const testing::TestParamInfo<ResponseRow>& row) { return std::string(row.param.name); });
+
+using morvellan::platform::ScriptDialog;
+using morvellan::platform::ScriptDialogKind;
+
+struct DialogRow {
+  const char* name;
+  ScriptDialogKind kind;
+  bool engine_dialog;
+  bool confirmed;
+  std::optional<std::string> text;
+};
+
+void PrintTo(const DialogRow& s, std::ostream* stream) { *stream << s.name; }
+
+class WebViewDialog : public testing::TestWithParam<DialogRow> {};
+
+// Nobody is asked: nothing shows, a confirm is no at once and a prompt null, as the stand-ins answer.
+TEST_P(WebViewDialog, AnsweredWithoutAskingAnyone) {
+  const auto& s = GetParam();
+  const auto stand_ins = morvellan::page_stand_ins();
+  ASSERT_TRUE(stand_ins.script_dialog);
+  const auto answer = stand_ins.script_dialog(ScriptDialog{s.kind, "Poliçe silinsin mi?", "Ayşe"});
+  EXPECT_EQ(answer.engine_dialog, s.engine_dialog);
+  if (!s.engine_dialog) {
+    EXPECT_EQ(answer.confirmed, s.confirmed);
+    EXPECT_EQ(answer.text, s.text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WebViewDialog,
+    testing::Values(DialogRow{"alert", ScriptDialogKind::alert, false, false, std::nullopt},
+                    DialogRow{"confirm", ScriptDialogKind::confirm, false, false, std::nullopt},
+                    DialogRow{"prompt", ScriptDialogKind::prompt, false, false, std::nullopt},
+                    // Leaving a page with unsaved work stays the web view's question.
+                    DialogRow{"before_unload", ScriptDialogKind::before_unload, true, false, std::nullopt}),
+    [](const testing::TestParamInfo<DialogRow>& row) { return std::string(row.param.name); });
+
+}  // namespace
