@@ -13,6 +13,7 @@
 #include "navigation/window_policy.hpp"
 #include "platform/web/page_guard.hpp"
 
+using morvellan::platform::is_attachment_disposition;
 using morvellan::platform::is_main_frame_document;
 using morvellan::platform::load_error_suppressed;
 using morvellan::platform::WindowHandlers;
@@ -68,6 +69,36 @@ INSTANTIATE_TEST_SUITE_P(
                    "https://ucuncu.example/", kPage, false},
         RequestRow{"tursuz_sayfa_bilinmezken", std::nullopt, kPage, std::nullopt, std::nullopt, false}),
     [](const testing::TestParamInfo<RequestRow>& row) { return std::string(row.param.name); });
+
+struct DispositionRow {
+  const char* name;
+  const char* value;
+  bool attachment;
+};
+
+void PrintTo(const DispositionRow& s, std::ostream* stream) { *stream << s.name; }
+
+class Disposition : public testing::TestWithParam<DispositionRow> {};
+
+// The engine downloads what it reads as an attachment; the window shell must read it alike, or a
+// response it calls showable would be shown where the engine would have saved it.
+TEST_P(Disposition, AttachmentAsTheEngineReadsIt) {
+  EXPECT_EQ(is_attachment_disposition(GetParam().value), GetParam().attachment);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Disposition,
+    testing::Values(DispositionRow{"plain", "attachment", true},
+                    DispositionRow{"with_name", "attachment; filename=\"police.pdf\"", true},
+                    DispositionRow{"upper_case", "ATTACHMENT; filename=police.pdf", true},
+                    DispositionRow{"blanks_around", " \tattachment ;filename=a", true},
+                    DispositionRow{"parameters_that_do_not_parse", "attachment; filename=\"yarim", true},
+                    DispositionRow{"inline", "inline; filename=attachment", false},
+                    DispositionRow{"longer_word", "attachments", false},
+                    DispositionRow{"shorter_word", "attach", false}, DispositionRow{"empty", "", false},
+                    DispositionRow{"blank", "  ", false},
+                    DispositionRow{"only_parameters", "; attachment", false}),
+    [](const testing::TestParamInfo<DispositionRow>& row) { return std::string(row.param.name); });
 
 enum class ErrorKind { cannot_show, network, no_domain, none };
 

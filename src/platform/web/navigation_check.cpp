@@ -81,17 +81,29 @@ ResponseFacts response_facts(WebKitResponsePolicyDecision* decision) {
   auto* response = webkit_response_policy_decision_get_response(decision);
   if (const char* mime = webkit_uri_response_get_mime_type(response)) facts.mime_type = mime;
   if (auto* headers = webkit_uri_response_get_http_headers(response)) {
+    if (const char* value = soup_message_headers_get_one(headers, "Content-Disposition"))
+      facts.attachment = is_attachment_disposition(value);
     char* disposition = nullptr;
     GHashTable* params = nullptr;
     if (soup_message_headers_get_content_disposition(headers, &disposition, &params)) {
       GCharPtr owned_disposition(disposition);
       Handle<GHashTable, g_hash_table_destroy> owned_params(params);
-      facts.attachment = g_ascii_strcasecmp(disposition, "attachment") == 0;
       auto* name = params ? static_cast<const char*>(g_hash_table_lookup(params, "filename")) : nullptr;
       if (name && *name) facts.suggested_name = name;
     }
   }
   return facts;
+}
+
+bool is_attachment_disposition(std::string_view value) {
+  constexpr std::string_view blanks = " \t\n\r\f";
+  value = value.substr(0, value.find(';'));
+  const auto first = value.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return false;
+  value = value.substr(first, value.find_last_not_of(blanks) - first + 1);
+  constexpr std::string_view attachment = "attachment";
+  return value.size() == attachment.size() &&
+         g_ascii_strncasecmp(value.data(), attachment.data(), attachment.size()) == 0;
 }
 
 bool load_error_suppressed(const WindowHandlers& handlers, const char* uri, const GError* error) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "platform/shell/window.hpp"
 #include "platform/url/url.hpp"
@@ -32,6 +33,10 @@ NavigationDecision navigation_action_decision(WebKitWebView* view, const WindowH
 
 // The facts of the response to a navigation of the page or of a frame in it.
 ResponseFacts response_facts(WebKitResponsePolicyDecision* decision);
+
+// Whether a Content-Disposition value says "attachment" as the engine itself reads it: the text
+// before the first ';', without surrounding blanks, in any case. The parameters need not parse.
+bool is_attachment_disposition(std::string_view value);
 
 // A failed load of the page: true when no error page may replace it. Loads the guard stopped
 // fail on purpose; any other failure is told to the window's load_failed handler, which says
