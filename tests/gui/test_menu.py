@@ -62,7 +62,7 @@ class MenuTest(EnvTest):
         return len(self.panel.record())
 
     def wait_for_layout(self, path, since=0, seconds=30):
-        """The layout report of the page at `yol` (exact, with query and fragment)."""
+        """The layout report of the page at `path` (exact, with query and fragment)."""
         url = self.root + path
         return self.panel.wait_for_result(lambda s: s.get("tur") == "yerlesim" and s["adres"] == url,
                                       since=since, seconds=seconds, description=f"{path} yüklensin")

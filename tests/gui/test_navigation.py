@@ -135,7 +135,7 @@ class NavigationTest(EnvTest):
         return client, main_window, first
 
     def assert_page_unchanged(self, main_window, first):
-        """The window still shows the document of `ilk`: a key pressed now reaches that same
+        """The window still shows the document of `first`: a key pressed now reaches that same
         document, at the same address and with the same text, and it was never left or loaded
         again."""
         once = len(self.page_reports("tus"))
@@ -148,7 +148,7 @@ class NavigationTest(EnvTest):
         self.assertEqual([s["belge"] for s in self.page_reports("yuklendi")], [first["belge"]])
 
     def assert_opened_once(self, url):
-        """`adres` reaches the URL-open recorder, and only it, exactly once."""
+        """`url` reaches the URL-open recorder, and only it, exactly once."""
         self.env.wait_for_url_opened(url)
         stays_true(lambda: self.env.opened_urls() == [url], 1.5, f"yalnız {url} bir kez açılsın")
 

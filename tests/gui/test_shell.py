@@ -134,7 +134,7 @@ class WindowState(EnvTest):
     """What the user did to a window comes back with the window of the same label."""
 
     def _one_run(self, role, change):
-        """One run: open `rol`, change it with `degistir`, close the program by closing its
+        """One run: open `role`, change it with `change`, close the program by closing its
         windows; returns what the window looked like before closing."""
         client, main_window = self.launch_client()
         p = main_window

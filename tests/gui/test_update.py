@@ -1,6 +1,6 @@
 """Update check and install in the real client: the update server is the test panel server on the
 update port of the test record (https://localhost), the package a real 3.2.0 build of the test
-client (fixture gui.guncelleme_paketi), signed here with the test record's key."""
+client (fixture gui.update_package), signed here with the test record's key."""
 
 import hashlib
 import json
@@ -60,7 +60,7 @@ class UpdateTest(EnvTest):
     # -- the update server -------------------------------------------------------------------
 
     def sign(self, file, key=None):
-        """Signs `dosya` with minisign (the record's key unless told) and returns the signature."""
+        """Signs `file` with minisign (the record's key unless told) and returns the signature."""
         key = key or self.record["_signing_key"]
         signature = file + ".minisig"
         subprocess.run(["minisign", "-S", "-s", key, "-m", file, "-x", signature,
@@ -78,10 +78,10 @@ class UpdateTest(EnvTest):
         return secret_key
 
     def serve_package(self, content=None, signing_key=None, after_signing=None):
-        """Serves the 3.2.0 package (or `icerik`) and a manifest offering it; `imzadan_sonra`
+        """Serves the 3.2.0 package (or `content`) and a manifest offering it; `after_signing`
         changes the served bytes after signing."""
         if not PACKAGE or not os.path.exists(PACKAGE):
-            self.fail(f"güncelleme paketi yok: {PACKAGE!r} (gui.guncelleme_paketi)")
+            self.fail(f"güncelleme paketi yok: {PACKAGE!r} (gui.update_package)")
         path = os.path.join(self.env.temp_dir, "morvellan-3.2.0.tar.gz")
         if content is None:
             shutil.copy(PACKAGE, path)

@@ -64,7 +64,7 @@ class Process:
         return _read(self.stderr_path)
 
     def stop(self, grace=3.0):
-        """SIGTERM to its group, SIGKILL after `nazik_sure`; returns the exit status."""
+        """SIGTERM to its group, SIGKILL after `grace` seconds; returns the exit status."""
         if self.is_running():
             self.signal_group(signal.SIGTERM)
             try:
@@ -114,7 +114,7 @@ class ProcessManager:
         return process
 
     def stop_all(self, orphan_wait=5.0):
-        """Stops every process in reverse start order, then waits `bekleme` seconds for orphans
+        """Stops every process in reverse start order, then waits `orphan_wait` seconds for orphans
         left to us (a web process whose parent just exited) to end on their own; whatever still
         runs then is killed and its name returned (a stray)."""
         for process in reversed(self.processes):

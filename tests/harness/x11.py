@@ -219,7 +219,7 @@ class Display:
         self.run("wmctrl", "-i", "-c", hex(xid))
 
     def change_state(self, xid, add=(), remove=()):
-        """Adds or removes _NET_WM_STATE flags through the WM, e.g. ekle=("maximized_vert",
+        """Adds or removes _NET_WM_STATE flags through the WM, e.g. add=("maximized_vert",
         "maximized_horz") or ("fullscreen",)."""
         if add:
             self.run("wmctrl", "-i", "-r", hex(xid), "-b", "add," + ",".join(add))
@@ -227,7 +227,7 @@ class Display:
             self.run("wmctrl", "-i", "-r", hex(xid), "-b", "remove," + ",".join(remove))
 
     def key(self, *keys, window=None):
-        """Key presses through XTEST (as a keyboard would), e.g. tus("ctrl+2"). With `pencere`
+        """Key presses through XTEST (as a keyboard would), e.g. key("ctrl+2"). With `window`
         that window is activated first."""
         if window is not None:
             self.present(window)

@@ -356,7 +356,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(body)
 
     def _send_partial(self, body, cut, kind, headers):
-        """Announces the whole body, sends `kes` bytes of it and drops the connection."""
+        """Announces the whole body, sends `cut` bytes of it and drops the connection."""
         self.send_response(200)
         self.send_header("Content-Type", kind)
         for name, value in (headers or {}).items():
