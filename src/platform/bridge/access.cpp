@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/core/ascii.hpp"
 #include "platform/web/asset_scheme.hpp"
 
 namespace morvellan::platform {
 namespace {
-
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Characters that make a URL Pattern component more than a literal (or that the subset can't
 // express): wildcards, named groups, regular expressions, modifiers, escapes, user info, IPv6.
@@ -52,11 +50,10 @@ Result<RemotePattern> compile_remote_pattern(std::string_view pattern) {
   if (sep == std::string_view::npos) return unsupported("\"://\" yok");
   std::string scheme(pattern.substr(0, sep));
   if (scheme.empty() || !is_ascii_alpha(scheme.front()) || !std::ranges::all_of(scheme, [](char c) {
-        return is_ascii_alpha(c) || is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
+        return is_ascii_alnum(c) || c == '+' || c == '-' || c == '.';
       }))
     return unsupported("şema düz bir ad değil");
-  std::ranges::transform(scheme, scheme.begin(),
-                         [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; });
+  scheme = ascii_lowered(scheme);
   if (scheme != "https" && scheme != "http")
     return unsupported("yalnızca http ve https kökenleri denetlenebilir");
 
@@ -72,7 +69,8 @@ Result<RemotePattern> compile_remote_pattern(std::string_view pattern) {
   auto port = port_sep == std::string_view::npos ? std::string_view() : authority.substr(port_sep + 1);
   if (host.empty() || std::ranges::any_of(host, is_pattern_special_char))
     return unsupported("host düz bir ad değil");
-  if (port_sep != std::string_view::npos && (port.empty() || !std::ranges::all_of(port, is_ascii_digit)))
+  if (port_sep != std::string_view::npos &&
+      (port.empty() || !std::ranges::all_of(port, is_ascii_digit<char>)))
     return unsupported("port düz bir sayı değil");
 
   // Canonical form as the URL parser gives it: lower-case and IDNA host, no default port.

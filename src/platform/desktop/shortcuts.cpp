@@ -3,31 +3,19 @@
 #include <array>
 #include <utility>
 
+#include "platform/core/ascii.hpp"
+
 namespace morvellan::platform {
 namespace {
 
 constexpr std::string_view kPunctuation = "[]=-,";
 
-bool is_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
-
-// Keyvals of printable ASCII are their code points; folds an ASCII capital, anything else is
-// returned as is. Nothing outside ASCII is folded: only ASCII keys name shortcuts.
-std::uint32_t ascii_lower(std::uint32_t keyval) {
-  return keyval >= 'A' && keyval <= 'Z' ? keyval + ('a' - 'A') : keyval;
-}
-
+// Keyvals of printable ASCII are their code points, so ascii_lower folds an ASCII capital and
+// returns any other keyval as is. Nothing outside ASCII is folded: only ASCII keys name shortcuts.
 std::optional<char> ascii_char(std::uint32_t keyval) {
   keyval = ascii_lower(keyval);
   if (keyval >= 0x21 && keyval < 0x7f) return static_cast<char>(keyval);
   return std::nullopt;
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (ascii_lower(static_cast<unsigned char>(a[i])) != ascii_lower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 // What the keys type on the US layout, by evdev keycode (+8): the fallback of rule 3.
@@ -76,8 +64,8 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
   }
   if (!ctrl) return error("kısayol Ctrl ile başlamalı: " + std::string(text));
   if (remaining.size() != 1) return error("kısayolda tuş tek bir karakter olmalı: " + std::string(text));
-  char c = static_cast<char>(ascii_lower(static_cast<unsigned char>(remaining[0])));
-  if (!is_alnum(c) && kPunctuation.find(c) == std::string_view::npos)
+  char c = ascii_lower(remaining[0]);
+  if (!is_ascii_alnum(c) && kPunctuation.find(c) == std::string_view::npos)
     return error("kısayolda desteklenmeyen tuş: " + std::string(text));
   k.key = c;
   return k;
@@ -105,7 +93,7 @@ std::string gtk_accelerator(const Shortcut& k) {
 std::optional<std::size_t> match_shortcut(std::span<const Shortcut> shortcuts, const KeyInput& b) {
   if (!b.ctrl || b.other) return std::nullopt;
   auto base = ascii_char(b.base);
-  bool base_is_alnum = base && is_alnum(*base);
+  bool base_is_alnum = base && is_ascii_alnum(*base);
 
   // 1. The key's own letter or digit.
   if (base_is_alnum && !b.altgr)

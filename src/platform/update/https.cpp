@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "platform/core/ascii.hpp"
 #include "platform/core/gobject.hpp"
 
 namespace morvellan::platform {
@@ -20,12 +21,6 @@ using CurlString = Handle<char, curl_free>;
 void init_curl() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string to_lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 struct UrlParts {
@@ -44,7 +39,7 @@ Result<UrlParts> split_url(const std::string& url) {
   if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
     return error("adreste sunucu yok: " + url);
   CurlString host_(host);
-  return UrlParts{to_lower(scheme), to_lower(host)};
+  return UrlParts{ascii_lowered(scheme), ascii_lowered(host)};
 }
 
 // The system's CA bundle as curl would load it; CURLOPT_CAINFO_BLOB replaces the store, so

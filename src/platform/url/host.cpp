@@ -169,7 +169,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   for (char c : input) {
     unsigned digit;
     if (radix == 16 && is_ascii_hex_digit(c)) {
-      digit = static_cast<unsigned>(hex_value(c));
+      digit = static_cast<unsigned>(hex_digit_value(c));
     } else if (is_ascii_digit(c) && static_cast<unsigned>(c - '0') < radix) {
       digit = static_cast<unsigned>(c - '0');
     } else {
@@ -240,7 +240,7 @@ bool parse_ipv6(std::string_view s, std::string& output) {
     unsigned value = 0;
     int length = 0;
     while (length < 4 && is_ascii_hex_digit(c(i))) {
-      value = value * 16 + static_cast<unsigned>(hex_value(c(i)));
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(c(i)));
       ++i;
       ++length;
     }

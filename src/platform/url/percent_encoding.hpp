@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/ascii.hpp"
+
 namespace morvellan::platform::url_impl {
 
 // Each set includes the ones before it; the bits say which sets an ASCII byte belongs to.
@@ -60,14 +62,6 @@ inline void percent_encode(std::string& output, std::string_view input, PercentE
   for (char b : input) percent_encode(output, static_cast<unsigned char>(b), encode_set);
 }
 
-inline bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-inline bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }
-inline bool is_ascii_hex_digit(int c) {
-  return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
-}
-inline int hex_value(int c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
-inline char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c; }
-
 // Percent-decoding of bytes: "%" and two hex digits become one byte, everything else stays.
 inline std::string percent_decode(std::string_view input) {
   std::string output;
@@ -75,7 +69,7 @@ inline std::string percent_decode(std::string_view input) {
   for (std::size_t i = 0; i < input.size(); ++i) {
     if (input[i] == '%' && i + 2 < input.size() && is_ascii_hex_digit(input[i + 1]) &&
         is_ascii_hex_digit(input[i + 2])) {
-      output.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
+      output.push_back(static_cast<char>(hex_digit_value(input[i + 1]) * 16 + hex_digit_value(input[i + 2])));
       i += 2;
     } else {
       output.push_back(input[i]);
