@@ -6,8 +6,10 @@
 namespace morvellan {
 namespace {
 
-// The box stays open on a thread of the blocking pool; neither the UI thread nor a worker is
-// held by it. A failure of that work counts as "declined".
+// The wait for the answer holds a thread of the blocking pool, never the UI thread or a worker;
+// the box itself lives on the UI thread. A failure of that work counts as "declined"; a loop
+// that ends before the box is answered is none: neither GLib nor GTK drops a queued or an open
+// box then, and the wait lasts until the process exits.
 bool ask_confirmation(Dialogs& dialogs, platform::DialogRequest box) {
   try {
     return platform::TaskPool::shared()

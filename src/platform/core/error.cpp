@@ -2,13 +2,14 @@
 
 #include <glib.h>
 
+#include "platform/core/gobject.hpp"
+
 namespace morvellan::platform {
 
 Error from_gerror(GError* error) {
-  if (!error) return Error{"bilinmeyen hata"};
-  Error h{error->message ? error->message : ""};
-  g_error_free(error);
-  return h;
+  GErrorPtr owned(error);
+  if (!owned) return Error{"bilinmeyen hata"};
+  return Error{owned->message ? owned->message : ""};
 }
 
 }  // namespace morvellan::platform

@@ -14,6 +14,7 @@ namespace {
 enum Response { confirmed = 1, declined = 2 };
 
 GtkWidget* create_box(const DialogRequest& request) {
+  assert_ui_thread();
   GtkMessageType kind = request.kind == DialogKind::error     ? GTK_MESSAGE_ERROR
                         : request.kind == DialogKind::warning ? GTK_MESSAGE_WARNING
                                                               : GTK_MESSAGE_INFO;
@@ -66,11 +67,12 @@ void show_dialog(DialogRequest request) {
 }
 
 bool show_dialog_and_wait(DialogRequest request) {
-  if (is_ui_thread()) fatal_exit("diyalog_goster_ve_bekle UI iş parçacığında çağrıldı");
+  if (is_ui_thread()) fatal_exit("show_dialog_and_wait called on the UI thread");
   auto pending = std::make_shared<Pending>();
   auto answer = pending->promise.get_future();
-  // If the loop ends before the box is built, the callable is destroyed unrun and with it the
-  // last share of the answer, which then says "declined".
+  // The answer comes when the box is answered or destroyed. If the loop ends before that, GLib
+  // neither runs nor frees the queued callable, nor does GTK close an open box: this wait then
+  // lasts until the process exits.
   post_to_ui([request = std::move(request), pending = std::move(pending)] {
     GtkWidget* box = create_box(request);
     g_signal_connect_data(box, "response", G_CALLBACK(on_response), new PendingShare(pending),

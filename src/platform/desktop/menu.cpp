@@ -6,6 +6,9 @@
 #include <memory>
 #include <set>
 
+#include "platform/core/gobject.hpp"
+#include "platform/core/ui_thread.hpp"
+
 namespace morvellan::platform {
 namespace {
 
@@ -168,11 +171,11 @@ void close(GSimpleAction*, GVariant*, gpointer window) { gtk_window_close(GTK_WI
 // Quitting closes every window as the user would, so each records its place on the way out;
 // the application ends with the last one.
 void quit(GSimpleAction*, GVariant*, gpointer app) {
-  GList* windows = g_list_copy_deep(
-      gtk_application_get_windows(GTK_APPLICATION(app)),
-      [](gconstpointer p, gpointer) -> gpointer { return g_object_ref(G_OBJECT(p)); }, nullptr);
-  for (GList* l = windows; l; l = l->next) gtk_window_close(GTK_WINDOW(l->data));
-  g_list_free_full(windows, g_object_unref);
+  // Held while closing: a closed window leaves the application's list and may be finalized.
+  std::vector<GRef<GtkWindow>> windows;
+  for (GList* l = gtk_application_get_windows(GTK_APPLICATION(app)); l; l = l->next)
+    windows.push_back(GRef<GtkWindow>::share(GTK_WINDOW(l->data)));
+  for (const auto& window : windows) gtk_window_close(window.get());
 }
 
 const GActionEntry kWindowActions[] = {
@@ -246,24 +249,21 @@ void on_window_added(GtkApplication*, GtkWindow* window, gpointer data) {
 
 // GTK registers the "accel" attribute of every item as an application accelerator, and those
 // run before the focused web view: Ctrl+C would never reach the page. The attribute stays for
-// the label; the keys are decided by tus_basildi alone.
+// the label; the keys are decided by on_key_press alone.
 void drop_accelerators(GtkApplication* app, GMenuModel* model) {
   const char* const none[] = {nullptr};
   for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
     gchar* action = nullptr;
     if (g_menu_model_get_item_attribute(model, i, "accel", "s", nullptr) &&
         g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action)) {
-      GVariant* target = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
-      GCharPtr detailed(g_action_print_detailed_name(action, target));
+      GCharPtr action_owner(action);
+      GVariantPtr target(g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_TARGET, nullptr));
+      GCharPtr detailed(g_action_print_detailed_name(action, target.get()));
       if (detailed) gtk_application_set_accels_for_action(app, detailed.get(), none);
-      if (target) g_variant_unref(target);
     }
-    g_free(action);
     for (const char* link : {G_MENU_LINK_SUBMENU, G_MENU_LINK_SECTION})
-      if (GMenuModel* submenu = g_menu_model_get_item_link(model, i, link)) {
-        drop_accelerators(app, submenu);
-        g_object_unref(submenu);
-      }
+      if (auto submenu = GRef<GMenuModel>::adopt(g_menu_model_get_item_link(model, i, link)))
+        drop_accelerators(app, submenu.get());
   }
 }
 
@@ -321,6 +321,7 @@ Result<Menu> build_menu(const std::vector<Submenu>& spec) {
 }
 
 Result<> set_app_menu(App app, const Menu& menu) {
+  assert_ui_thread();
   GtkApplication* gtk = app.gtk();
   if (!gtk || !menu.model) return error("menü ayarlanamadı: uygulama hazır değil");
   if (g_object_get_data(G_OBJECT(gtk), kStateKey)) return error("uygulamanın menüsü zaten ayarlı");
@@ -349,6 +350,7 @@ Result<> set_app_menu(App app, const Menu& menu) {
 }
 
 void add_menu_event_handler(App app, std::function<void(App, std::string_view)> handler) {
+  assert_ui_thread();
   GtkApplication* gtk = app.gtk();
   if (!gtk) return;
   auto* action = menu_action(gtk);

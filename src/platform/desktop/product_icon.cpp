@@ -5,22 +5,24 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/core/ui_thread.hpp"
 #include "platform/desktop/png.hpp"
 #include "platform/shell/app.hpp"
 
 namespace morvellan::platform {
 
 Result<> set_default_icon(std::span<const std::span<const std::uint8_t>> pngs) {
+  assert_ui_thread();
   std::vector<GRef<GdkPixbuf>> images;
   for (auto png : pngs) {
     auto image = decode_png(png);
     if (!image) return std::unexpected(image.error());
     images.push_back(std::move(*image));
   }
-  GList* list = nullptr;
-  for (auto it = images.rbegin(); it != images.rend(); ++it) list = g_list_prepend(list, it->get());
-  gtk_window_set_default_icon_list(list);  // takes its own references
-  g_list_free(list);
+  Handle<GList, g_list_free> list;
+  for (auto it = images.rbegin(); it != images.rend(); ++it)
+    list.reset(g_list_prepend(list.release(), it->get()));
+  gtk_window_set_default_icon_list(list.get());  // takes its own references
   return {};
 }
 

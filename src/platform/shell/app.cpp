@@ -12,7 +12,7 @@
 
 namespace morvellan::platform {
 
-// ---- Uygulama: the handle -------------------------------------------------------------------
+// ---- App: the handle ------------------------------------------------------------------------
 
 Result<Window> App::create_window(WindowSettings settings) const {
   auto impl = impl_;
@@ -20,30 +20,34 @@ Result<Window> App::create_window(WindowSettings settings) const {
 }
 
 std::optional<Window> App::find_window(std::string_view label) const {
+  assert_ui_thread();
   auto it = impl_->windows.find(label);
   if (it == impl_->windows.end()) return std::nullopt;
   return Window(it->second);
 }
 
 std::optional<Window> App::find_window(WebKitWebView* view) const {
+  assert_ui_thread();
   for (auto& [label, p] : impl_->windows)
     if (p->view == view) return Window(p);
   return std::nullopt;
 }
 
 std::vector<Window> App::windows() const {
+  assert_ui_thread();
   std::vector<Window> all;
   for (auto& [label, p] : impl_->windows) all.emplace_back(p);
   return all;
 }
 
 void App::save_placement() const {
+  assert_ui_thread();
   if (!impl_->placement) return;
   for (auto& [label, p] : impl_->windows) record_window_state(*impl_, *p);
   impl_->placement->save();
 }
 
-GtkApplication* App::gtk() const { return impl_->gtk; }
+GtkApplication* App::gtk() const { return impl_->gtk.get(); }
 WebKitWebContext* App::web_context() const { return impl_->context.get(); }
 const ShellSettings& App::settings() const { return impl_->settings; }
 
@@ -53,7 +57,7 @@ std::any& App::state_slot(std::type_index type) const {
   return it->second;
 }
 
-// ---- Kabuk: building and running ------------------------------------------------------------
+// ---- Shell: building and running -----------------------------------------------------------
 
 namespace {
 
@@ -87,14 +91,13 @@ GRef<WebKitWebContext> build_web_context(const ShellSettings& settings) {
 // Whether the web engine can draw on a GPU: a DRM render node this user may open.
 bool has_gpu() {
   static const bool present = [] {
-    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+    Handle<GDir, g_dir_close> dir(g_dir_open("/dev/dri", 0, nullptr));
     if (!dir) return false;
     bool found = false;
-    while (const char* name = g_dir_read_name(dir)) {
+    while (const char* name = g_dir_read_name(dir.get())) {
       GCharPtr path(g_build_filename("/dev/dri", name, nullptr));
       if (g_str_has_prefix(name, "renderD") && access(path.get(), R_OK | W_OK) == 0) found = true;
     }
-    g_dir_close(dir);
     return found;
   }();
   return present;
@@ -116,9 +119,8 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
   // A later launch handed over by the instance guard.
   std::vector<std::string> args;
   int count = 0;
-  gchar** argv = g_application_command_line_get_arguments(command_line, &count);
-  for (int i = 0; i < count; ++i) args.emplace_back(argv[i]);
-  g_strfreev(argv);
+  GStrvPtr argv(g_application_command_line_get_arguments(command_line, &count));
+  for (int i = 0; i < count; ++i) args.emplace_back(argv.get()[i]);
   const gchar* dir = g_application_command_line_get_cwd(command_line);
   if (impl->second_launch) impl->second_launch(App(impl), std::move(args), dir ? dir : "");
   return 0;
@@ -127,9 +129,16 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
 gboolean quit_on_signal(gpointer data) {
   // SIGTERM/SIGINT (log-out, kill) end the program like closing the last window: windows are
   // closed so their state is recorded, then the loop ends and the store is written.
-  auto* impl = static_cast<AppImpl*>(data);
-  g_application_quit(G_APPLICATION(impl->gtk));
+  if (auto impl = static_cast<std::weak_ptr<AppImpl>*>(data)->lock(); impl && impl->gtk)
+    g_application_quit(G_APPLICATION(impl->gtk.get()));
   return G_SOURCE_CONTINUE;
+}
+
+// The signal sources stay for the whole process (removing the last one would give the signal
+// back its default action); each holds the shell only weakly.
+void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
+  g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, quit_on_signal, new std::weak_ptr<AppImpl>(impl),
+                         [](gpointer data) { delete static_cast<std::weak_ptr<AppImpl>*>(data); });
 }
 
 }  // namespace
@@ -166,10 +175,12 @@ Result<int> Shell::run() {
     return error(std::string("ekran açılamadı (DISPLAY=") + (display ? display : "") + ")");
   }
 
-  impl_->gtk = gtk_application_new(impl_->settings.id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  impl_->gtk = GRef<GtkApplication>::adopt(
+      gtk_application_new(impl_->settings.id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   if (!impl_->gtk) return error("uygulama kimliği geçersiz: " + impl_->settings.id);
-  auto* app = G_APPLICATION(impl_->gtk);
-  g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), impl_.get());
+  auto* app = G_APPLICATION(impl_->gtk.get());
+  impl_->command_line =
+      SignalConnection(app, g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), impl_.get()));
 
   // Instance guard first: a later launch hands its command line over and ends before any
   // other part of the shell starts.
@@ -191,8 +202,8 @@ Result<int> Shell::run() {
   impl_->placement = std::make_unique<WindowPlacement>(placement_path.get());
   impl_->placement->load();
 
-  g_unix_signal_add(SIGTERM, quit_on_signal, impl_.get());
-  g_unix_signal_add(SIGINT, quit_on_signal, impl_.get());
+  quit_on(SIGTERM, impl_);
+  quit_on(SIGINT, impl_);
 
   int argc = 1;
   char name[] = "morvellan";

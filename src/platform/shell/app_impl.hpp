@@ -29,7 +29,8 @@ struct WindowImpl {
 
 struct AppImpl : std::enable_shared_from_this<AppImpl> {
   ShellSettings settings;
-  GtkApplication* gtk = nullptr;
+  GRef<GtkApplication> gtk;
+  SignalConnection command_line;  // data is this AppImpl, which the application doesn't own
   GRef<WebKitWebContext> context;
   std::map<std::string, std::shared_ptr<WindowImpl>, std::less<>> windows;
   std::unordered_map<std::type_index, std::any> states;

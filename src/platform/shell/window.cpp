@@ -174,7 +174,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   p->handlers = std::move(settings.handlers);
   p->app = app;
 
-  auto* w = GTK_WINDOW(gtk_application_window_new(app->gtk));
+  auto* w = GTK_WINDOW(gtk_application_window_new(app->gtk.get()));
   gtk_window_set_title(w, settings.title.c_str());
   // The role carries the label to the window system, so a window can be told apart from outside.
   gtk_window_set_role(w, settings.label.c_str());

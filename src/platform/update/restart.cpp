@@ -18,12 +18,12 @@ void bus_name_call(GDBusConnection* connection, const char* method, const std::s
   GVariant* parameters = std::string_view(method) == "RequestName"
                              ? g_variant_new("(su)", name.c_str(), 4u /* DBUS_NAME_FLAG_DO_NOT_QUEUE */)
                              : g_variant_new("(s)", name.c_str());
-  GError* error_ = nullptr;
-  GVariant* response = g_dbus_connection_call_sync(
+  // The outcome is not needed: the bus has answered, whatever it said.
+  GError* error = nullptr;
+  GVariantPtr response(g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method, parameters,
-      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error_);
-  if (response) g_variant_unref(response);
-  GErrorPtr error_guard(error_);
+      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error));
+  GErrorPtr dropped(error);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/core/ascii.hpp"
 #include "platform/core/gobject.hpp"
 #include "platform/shell/app.hpp"
 
@@ -25,19 +26,13 @@ struct SchemeData {
   std::string host;
 };
 
-// Schemes compare without regard to ASCII case only; no locale takes part.
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
-}
-
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view mime_type,
              std::string body) {
   auto* copy = new std::string(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      copy->data(), copy->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, copy);
-  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-  const auto size = static_cast<gint64>(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
+  GBytesPtr bytes(g_bytes_new_with_free_func(
+      copy->data(), copy->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, copy));
+  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+  const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
   auto response = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), status, reason);
   webkit_uri_scheme_response_set_content_type(response.get(), std::string(mime_type).c_str());
@@ -55,9 +50,8 @@ void handle_request(WebKitURISchemeRequest* request, gpointer data) {
   }
   auto body = brotli_decode(asset->brotli);
   if (!body) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "%s", body.error().message.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_INVALID_DATA, "%s", body.error().message.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
     return;
   }
   respond(request, 200, "OK", asset->mime_type, std::move(*body));

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -91,12 +92,14 @@ void on_finished(WebKitDownload* download, gpointer data) {
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   const auto& app = *static_cast<App*>(data);
-  auto* record = new DownloadRecord;
+  auto owned = std::make_unique<DownloadRecord>();
   if (auto* view = webkit_download_get_web_view(download))
-    if (auto window = app.find_window(view)) record->handlers = window->handlers();
+    if (auto window = app.find_window(view)) owned->handlers = window->handlers();
   if (auto* request = webkit_download_get_request(download))
-    if (const char* uri = webkit_uri_request_get_uri(request)) record->url = uri;
+    if (const char* uri = webkit_uri_request_get_uri(request)) owned->url = uri;
   // The record lives as long as the download: a download dropped unfinished releases its place.
+  // The handlers below go with the download before its data does.
+  auto* record = owned.release();
   g_object_set_data_full(G_OBJECT(download), kRecordKey, record,
                          [](gpointer k) { delete static_cast<DownloadRecord*>(k); });
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), record);

@@ -56,5 +56,49 @@ using Handle = std::unique_ptr<T, Releaser<Release>>;
 
 using GCharPtr = Handle<char, g_free>;
 using GErrorPtr = Handle<GError, g_error_free>;
+using GStrvPtr = Handle<char*, g_strfreev>;
+using GBytesPtr = Handle<GBytes, g_bytes_unref>;
+using GVariantPtr = Handle<GVariant, g_variant_unref>;  // for full (non-floating) references
+
+// One signal handler, disconnected when this goes. It holds its instance only weakly: an
+// instance finalized first has dropped the handler itself.
+class SignalConnection {
+ public:
+  SignalConnection() { g_weak_ref_init(&instance_, nullptr); }
+  SignalConnection(gpointer instance, gulong id) : id_(id) { g_weak_ref_init(&instance_, instance); }
+  SignalConnection(SignalConnection&& o) noexcept : SignalConnection() { take(o); }
+  SignalConnection& operator=(SignalConnection&& o) noexcept {
+    if (this != &o) {
+      disconnect();
+      take(o);
+    }
+    return *this;
+  }
+  ~SignalConnection() {
+    disconnect();
+    g_weak_ref_clear(&instance_);
+  }
+
+  void disconnect() {
+    if (!id_) return;
+    if (gpointer instance = g_weak_ref_get(&instance_)) {
+      g_signal_handler_disconnect(instance, id_);
+      g_object_unref(instance);
+    }
+    id_ = 0;
+    g_weak_ref_set(&instance_, nullptr);
+  }
+
+ private:
+  void take(SignalConnection& o) {
+    id_ = std::exchange(o.id_, 0);
+    gpointer instance = g_weak_ref_get(&o.instance_);
+    g_weak_ref_set(&instance_, instance);
+    if (instance) g_object_unref(instance);
+    g_weak_ref_set(&o.instance_, nullptr);
+  }
+  GWeakRef instance_;
+  gulong id_ = 0;
+};
 
 }  // namespace morvellan::platform
