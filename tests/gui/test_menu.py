@@ -399,14 +399,20 @@ class Menus(MenuTest):
         self.env.choose_menu_item(client, "Görünüm", "Yenile")
         self.wait_for_layout("/", since)
 
+        since = self.index()
         self.env.key("ctrl+n", window=main_window)
         p1 = client.wait_for_window("p-1")
+        # p-1's own first load must be over, or it would pass for a reload below.
+        self.wait_for_layout("/", since)
         self.env.display.close(main_window.xid)
         client.wait_for_window_gone("main")
         self.switch_to_other_app()
         since = self.index()
         self.env.choose_menu_item(client, "Görünüm", "Yenile")
-        stays_true(lambda: self.panel.record(since) == [], 1.5, "hiçbir pencere yenilenmesin")
+        # The scheduled update check (8 s after start) may fall in this span; it is no reload.
+        manifest = urllib.parse.urlsplit(self.panel.update_url).path
+        stays_true(lambda: [r for r in self.panel.record(since) if r["yol"] != manifest] == [], 1.5,
+                   "hiçbir pencere yenilenmesin")
         self.assertTrue(client.is_running())
 
 
