@@ -5,6 +5,7 @@ import dataclasses
 import os
 import re
 import subprocess
+import time
 
 from .wait_until import wait_until
 
@@ -248,7 +249,16 @@ class Display:
         argv = ["setxkbmap", "-display", self.name, "-layout", layout]
         if variant:
             argv += ["-variant", variant]
-        self.run(*argv)
+        # setxkbmap runs xkbcomp, which now and then fails to hand the server its result on a
+        # loaded machine ("Error loading new keyboard description"); a second try succeeds.
+        for attempt in range(3):
+            try:
+                self.run(*argv)
+                return
+            except RuntimeError:
+                if attempt == 2:
+                    raise
+                time.sleep(0.5)
 
     def screenshot(self, path):
         self.run("/usr/bin/import", "-display", self.name, "-window", "root", path)

@@ -14,75 +14,75 @@ constexpr std::string_view page_script_head = R"js((() => {
   if (Object.getOwnPropertyDescriptor(W, "morvellan")) return;
 
   const apply = Reflect.apply;
-  const tanimla = Object.defineProperty;
-  const dondur = Object.freeze;
-  const dinle = EventTarget.prototype.addEventListener;
-  const gonder = EventTarget.prototype.dispatchEvent;
-  const OzelOlay = CustomEvent;
-  const Vaat = Promise;
-  const metne = JSON.stringify;
-  const jsonCoz = JSON.parse;
-  const diziMi = Array.isArray;
-  const kendiMi = Object.prototype.hasOwnProperty;
-  const Harita = Map;
-  const al = Map.prototype.get, koy = Map.prototype.set, sil = Map.prototype.delete;
+  const define = Object.defineProperty;
+  const freeze = Object.freeze;
+  const listen = EventTarget.prototype.addEventListener;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const CustomEventCtor = CustomEvent;
+  const PromiseCtor = Promise;
+  const toJson = JSON.stringify;
+  const parseJson = JSON.parse;
+  const isArray = Array.isArray;
+  const hasOwn = Object.prototype.hasOwnProperty;
+  const MapCtor = Map;
+  const mapGet = Map.prototype.get, mapSet = Map.prototype.set, mapDelete = Map.prototype.delete;
 
-  const bekleyenler = new Harita();
-  let sayac = 0;
+  const pending = new MapCtor();
+  let counter = 0;
 
-  apply(dinle, W, ["morvellan-kopru-yanit", (olay) => {
-    const detay = olay.detail;
-    if (typeof detay !== "string") return;
-    let yanit;
-    try { yanit = jsonCoz(detay); } catch (e) { return; }
-    if (yanit === null || typeof yanit !== "object") return;
-    const bekleyen = apply(al, bekleyenler, [yanit.kimlik]);
-    if (!bekleyen) return;
-    apply(sil, bekleyenler, [yanit.kimlik]);
-    if (apply(kendiMi, yanit, ["hata"])) bekleyen.reddet(yanit.hata);
-    else bekleyen.coz(yanit.tamam);
+  apply(listen, W, ["morvellan-kopru-yanit", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    let reply;
+    try { reply = parseJson(detail); } catch (e) { return; }
+    if (reply === null || typeof reply !== "object") return;
+    const entry = apply(mapGet, pending, [reply.kimlik]);
+    if (!entry) return;
+    apply(mapDelete, pending, [reply.kimlik]);
+    if (apply(hasOwn, reply, ["hata"])) entry.reject(reply.hata);
+    else entry.resolve(reply.tamam);
   }, true]);
 
   // Resolves with the command's result; rejects with the error text (a string).
-  function cagir(komut, argumanlar) {
-    return new Vaat((coz, reddet) => {
-      if (typeof komut !== "string") {
-        reddet("Invalid bridge call: the command name must be a string");
+  function call(command, args) {
+    return new PromiseCtor((resolve, reject) => {
+      if (typeof command !== "string") {
+        reject("Invalid bridge call: the command name must be a string");
         return;
       }
-      if (argumanlar === undefined) argumanlar = {};
-      if (argumanlar === null || typeof argumanlar !== "object" || diziMi(argumanlar)) {
-        reddet("Invalid bridge call: \"argumanlar\" must be an object");
+      if (args === undefined) args = {};
+      if (args === null || typeof args !== "object" || isArray(args)) {
+        reject("Invalid bridge call: \"argumanlar\" must be an object");
         return;
       }
-      let metin;
-      try { metin = metne({ komut: komut, argumanlar: argumanlar }); } catch (e) {
-        reddet("Invalid bridge call: the arguments are not JSON");
+      let text;
+      try { text = toJson({ komut: command, argumanlar: args }); } catch (e) {
+        reject("Invalid bridge call: the arguments are not JSON");
         return;
       }
-      const kimlik = ++sayac;
-      apply(koy, bekleyenler, [kimlik, { coz: coz, reddet: reddet }]);
-      const olay = new OzelOlay("morvellan-kopru-istek",
-                                { detail: metne({ kimlik: kimlik, cagri: metin }), cancelable: true });
+      const id = ++counter;
+      apply(mapSet, pending, [id, { resolve: resolve, reject: reject }]);
+      const event = new CustomEventCtor("morvellan-kopru-istek",
+                                { detail: toJson({ kimlik: id, cagri: text }), cancelable: true });
       // The transport takes a call by cancelling its event.
-      if (apply(gonder, W, [olay])) {
-        apply(sil, bekleyenler, [kimlik]);
-        reddet("Bridge unavailable");
+      if (apply(dispatch, W, [event])) {
+        apply(mapDelete, pending, [id]);
+        reject("Bridge unavailable");
       }
     });
   }
 
-  tanimla(W, "morvellan", {
-    value: dondur({ cagir: function cagir_(komut, argumanlar) { return cagir(komut, argumanlar); } }),
+  define(W, "morvellan", {
+    value: freeze({ cagir: function cagir_(command, args) { return call(command, args); } }),
     writable: false, configurable: false, enumerable: false,
   });
 
-  ((W, cagir) => {
+  ((W, call) => {
 )js";
 
 // Closes the stand-ins' function and calls it with the window and the call function.
 constexpr std::string_view page_script_tail = R"js(
-  })(W, cagir);
+  })(W, call);
 })();
 )js";
 
@@ -99,36 +99,36 @@ const std::string_view transport_script = R"js((() => {
   if (Object.getOwnPropertyDescriptor(globalThis, "morvellanKopruTasimasi")) return;
   Object.defineProperty(globalThis, "morvellanKopruTasimasi", { value: true });
 
-  const kopru = "morvellan-kopru://cagri/?";
-  const erisilemez = "Bridge unavailable";
+  const bridgeUrl = "morvellan-kopru://cagri/?";
+  const unavailable = "Bridge unavailable";
 
-  window.addEventListener("morvellan-kopru-istek", (olay) => {
-    const detay = olay.detail;
-    if (typeof detay !== "string") return;
-    let istek;
-    try { istek = JSON.parse(detay); } catch (e) { return; }
-    if (!istek || typeof istek.kimlik !== "number" || typeof istek.cagri !== "string") return;
-    olay.preventDefault();
-    olay.stopImmediatePropagation();
+  window.addEventListener("morvellan-kopru-istek", (event) => {
+    const detail = event.detail;
+    if (typeof detail !== "string") return;
+    let request;
+    try { request = JSON.parse(detail); } catch (e) { return; }
+    if (!request || typeof request.kimlik !== "number" || typeof request.cagri !== "string") return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
 
-    const yanitla = (yanit) => {
-      yanit.kimlik = istek.kimlik;
-      window.dispatchEvent(new CustomEvent("morvellan-kopru-yanit", { detail: JSON.stringify(yanit) }));
+    const answer = (reply) => {
+      reply.kimlik = request.kimlik;
+      window.dispatchEvent(new CustomEvent("morvellan-kopru-yanit", { detail: JSON.stringify(reply) }));
     };
-    let adres;
-    try { adres = kopru + encodeURIComponent(istek.cagri); } catch (e) {
-      yanitla({ hata: "Invalid bridge call: the text is not well-formed" });
+    let url;
+    try { url = bridgeUrl + encodeURIComponent(request.cagri); } catch (e) {
+      answer({ hata: "Invalid bridge call: the text is not well-formed" });
       return;
     }
     // A text-free POST: the engine adds the calling frame's Origin, which names the caller. When
     // the document goes away the request goes with it, and so does its reply.
-    fetch(adres, { method: "POST", cache: "no-store", credentials: "omit", referrerPolicy: "no-referrer" })
+    fetch(url, { method: "POST", cache: "no-store", credentials: "omit", referrerPolicy: "no-referrer" })
       .then((y) => y.text())
-      .then((metin) => {
-        let yanit = null;
-        try { yanit = JSON.parse(metin); } catch (e) {}
-        yanitla(yanit && typeof yanit === "object" ? yanit : { hata: erisilemez });
-      }, () => yanitla({ hata: erisilemez }));
+      .then((text) => {
+        let reply = null;
+        try { reply = JSON.parse(text); } catch (e) {}
+        answer(reply && typeof reply === "object" ? reply : { hata: unavailable });
+      }, () => answer({ hata: unavailable }));
   }, true);
 })();
 )js";

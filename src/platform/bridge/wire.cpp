@@ -2,15 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/core/ascii.hpp"
+
 namespace morvellan::platform {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 Result<std::string> percent_decode(std::string_view text) {
   std::string output;
@@ -20,8 +15,8 @@ Result<std::string> percent_decode(std::string_view text) {
       output.push_back(text[i]);
       continue;
     }
-    int hi = i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
-    int lo = i + 2 < text.size() ? hex_value(text[i + 2]) : -1;
+    int hi = i + 2 < text.size() ? hex_digit_value(text[i + 1]) : -1;
+    int lo = i + 2 < text.size() ? hex_digit_value(text[i + 2]) : -1;
     if (hi < 0 || lo < 0) return error("Invalid bridge call: bad percent-encoding");
     output.push_back(static_cast<char>(hi * 16 + lo));
     i += 2;
