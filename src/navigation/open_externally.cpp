@@ -1,5 +1,5 @@
-// The effect of the panel address policy: handing addresses to the desktop. The decisions it
-// carries out are in panel_address.cpp, which the web-process guard links without this.
+// Handing addresses to the desktop. The decisions about which addresses go there are in
+// panel_address.cpp, which the web-process guard links without this.
 #include "navigation/panel_address.hpp"
 #include "platform/desktop/opener.hpp"
 
