@@ -48,6 +48,23 @@ endforeach()
 install(FILES "${PROJECT_SOURCE_DIR}/icons/mark.svg" DESTINATION "${_icon_dir}/scalable/apps"
         RENAME "${MORVELLAN_APP_ID}.svg")
 
+# --- Version file and install manifest ------------------------------------------------------------
+# Every install (cmake --install, the update package, system packages) carries the version it holds
+# and the list of everything it wrote; the updater reads both from the tree (bin/../share/morvellan).
+# Fixed paths rather than CMAKE_INSTALL_DATADIR: the updater finds them from the executable's place.
+set(MORVELLAN_VERSION_FILE "${PROJECT_BINARY_DIR}/packaging/version")
+file(CONFIGURE OUTPUT "${MORVELLAN_VERSION_FILE}" CONTENT "${MORVELLAN_VERSION}\n")
+install(FILES "${MORVELLAN_VERSION_FILE}" DESTINATION share/morvellan)
+
+# The manifest is written by a script that must run after every other install rule, those of
+# src/ (added before this file) and any added after this file in the top directory: a deferred
+# call registers it when the top directory's processing ends. File-writing install rules should
+# use file(INSTALL) (or install(FILES/PROGRAMS/DIRECTORY)), which the script's list records.
+function(_morvellan_install_manifest_rule)
+  install(SCRIPT "${PROJECT_SOURCE_DIR}/cmake/install_manifest.cmake" ALL_COMPONENTS)
+endfunction()
+cmake_language(DEFER DIRECTORY "${PROJECT_SOURCE_DIR}" CALL _morvellan_install_manifest_rule)
+
 # The Linux update package: a .tar.gz of the install tree (bin/, share/ at its top), which the
 # updater unpacks beside the running installation and swaps in (`cpack` in the build folder).
 set(CPACK_GENERATOR TGZ)
