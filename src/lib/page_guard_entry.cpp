@@ -10,6 +10,6 @@ extern "C" __attribute__((visibility("default"))) void webkit_web_extension_init
   using namespace morvellan;
   auto hosts = page_guard_hosts(platform::read_web_extension_data(user_data));
   platform::install_page_guard(extension, [hosts = std::move(hosts)](const platform::Url& url) {
-    return decide_navigation(url, hosts) == NavigationOutcome::allow;
+    return decide_page_navigation(url, hosts) == NavigationOutcome::allow;
   });
 }

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "platform/web/asset_scheme.hpp"
+
 namespace morvellan {
 
 bool is_panel_page(const platform::Url& url, std::string_view panel_host) {
@@ -40,11 +42,42 @@ std::optional<std::string> external_url(std::string_view text) {
   return std::string(url->href());
 }
 
+namespace {
+
+bool on_local_asset_host(const platform::Url& url, const PanelHosts& hosts) {
+  return url.has_host() && url.hostname() == hosts.local_asset_host;
+}
+
+// "about:blank" and "about:srcdoc", whatever query or fragment follows.
+bool is_empty_document(const platform::Url& url) {
+  return url.scheme() == "about" && (url.pathname() == "blank" || url.pathname() == "srcdoc");
+}
+
+// A blob's address names the origin of the page that made it: "blob:https://host:port/uuid".
+bool is_panel_blob(const platform::Url& url, std::string_view panel_host) {
+  if (url.scheme() != "blob") return false;
+  const auto inner = platform::parse_url(url.pathname());
+  return inner && is_panel_page(*inner, panel_host);
+}
+
+}  // namespace
+
 NavigationOutcome decide_navigation(const platform::Url& target, const PanelHosts& hosts) {
-  const bool is_local_asset = target.has_host() && target.hostname() == hosts.local_asset_host;
   if (target.scheme() != "http" && target.scheme() != "https") return NavigationOutcome::allow;
-  if (is_local_asset || is_panel_page(target, hosts.panel_host)) return NavigationOutcome::allow;
+  if (on_local_asset_host(target, hosts)) return NavigationOutcome::cancel;
+  if (is_panel_page(target, hosts.panel_host)) return NavigationOutcome::allow;
   return NavigationOutcome::cancel_and_open_externally;
+}
+
+NavigationOutcome decide_page_navigation(const platform::Url& target, const PanelHosts& hosts) {
+  const auto scheme = target.scheme();
+  if (scheme == "http" || scheme == "https") return decide_navigation(target, hosts);
+  if (scheme == platform::asset_scheme) {
+    return on_local_asset_host(target, hosts) ? NavigationOutcome::allow : NavigationOutcome::cancel;
+  }
+  if (is_empty_document(target) || is_panel_blob(target, hosts.panel_host) || is_desktop_only_scheme(scheme))
+    return NavigationOutcome::allow;
+  return NavigationOutcome::cancel;
 }
 
 }  // namespace morvellan

@@ -30,9 +30,22 @@ std::optional<std::string> external_url(std::string_view text);
 // allows it; otherwise does nothing. Never waits, never reports. Any thread.
 void open_externally(std::string_view text);
 
-enum class NavigationOutcome { allow, cancel_and_open_externally };
+// `cancel`: the navigation doesn't happen and nothing goes anywhere.
+enum class NavigationOutcome { allow, cancel, cancel_and_open_externally };
 
-// The navigation filter's verdict for the target of a navigation of a panel window's page.
+// The navigation filter's verdict for a navigation that may be the page's own or a frame's (the
+// engine doesn't always say which): web addresses outside the panel go to the desktop, web
+// addresses on the local asset host go nowhere (embedded pages are served only under the asset
+// scheme, so such an address could only reach the network), other schemes are left to the
+// page-document rule below where the window can tell. Pure; any thread.
 NavigationOutcome decide_navigation(const platform::Url& target, const PanelHosts& hosts);
+
+// The verdict for a document loaded into the window itself (never a frame): panel pages, the
+// embedded pages under the asset scheme, "about:blank"/"about:srcdoc", "blob:" addresses made by a
+// panel page, and the schemes only another program shows ("mailto", "tel", "sms"; they reach the
+// desktop when the web view can't show them). Web addresses outside the panel go to the desktop;
+// every other address is cancelled: a frame of another origin must not put a page of its own
+// (a blob, a file, another scheme) into a window that has no address bar. Pure; any thread.
+NavigationOutcome decide_page_navigation(const platform::Url& target, const PanelHosts& hosts);
 
 }  // namespace morvellan

@@ -11,15 +11,18 @@
 
 namespace morvellan {
 
-// The verdict on a navigation of a window's page. A request for another window is let through:
-// nothing opens for it, as the window shell builds no window on it (and the page stand-ins take
-// the links that would ask first). Pure; any thread.
+// The verdict on a navigation of a window's page: the page-document rule where the shell knows the
+// page itself navigates, the navigation filter where it may be a frame (frames are left alone
+// otherwise). A request for another window is let through: nothing opens for it, as the window
+// shell builds no window on it (and the page stand-ins take the links that would ask first).
+// Pure; any thread.
 NavigationOutcome decide_window_navigation(const platform::NavigationFacts& facts, const PanelHosts& hosts);
 
-// Whether a failed load of the page goes to the desktop in place of the web view's error page:
-// an address the web view has nothing to show with, whose scheme only another program can show.
-// Pure; any thread.
-bool hands_failed_load_to_desktop(const platform::LoadFailureFacts& facts);
+// What becomes of a failed load of the page: an address the web view has nothing to show with,
+// whose scheme only another program can show, goes to the desktop; an address the page may not
+// load at all leaves the page as it was, with no error page; other failures get the error page.
+enum class FailedLoadOutcome { error_page, keep_page, hand_to_desktop };
+FailedLoadOutcome decide_failed_load(const platform::LoadFailureFacts& facts, const PanelHosts& hosts);
 
 // Hands an address to the desktop's default handler for its scheme.
 using DesktopHandOver = std::function<void(const platform::Url&)>;

@@ -69,6 +69,7 @@ std::string expand(std::string text) {
 }
 
 constexpr auto allow = NavigationOutcome::allow;
+constexpr auto cancel = NavigationOutcome::cancel;
 constexpr auto external = NavigationOutcome::cancel_and_open_externally;
 
 struct Row {
@@ -107,9 +108,11 @@ const Row rows[] = {
     {"javascript", "javascript:alert(1)", false, allow, nullptr},
     {"blob_of_panel", "blob:https://{P}/0f1e2d", false, allow, nullptr},
     {"wss_on_panel_host", "wss://{P}/canli", false, allow, nullptr},
-    {"local_asset_host_http", "http://{Y}/index.html", false, allow, "http://{Y}/index.html"},
-    {"local_asset_host_https", "https://{Y}/index.html", false, allow, "https://{Y}/index.html"},
-    {"local_asset_host_any_port", "http://{Y}:8080/", false, allow, "http://{Y}:8080/"},
+    // The embedded pages are served only under the asset scheme: a web address on the local
+    // asset host could only reach the network, and goes nowhere.
+    {"local_asset_host_http", "http://{Y}/index.html", false, cancel, "http://{Y}/index.html"},
+    {"local_asset_host_https", "https://{Y}/index.html", false, cancel, "https://{Y}/index.html"},
+    {"local_asset_host_any_port", "http://{Y}:8080/", false, cancel, "http://{Y}:8080/"},
     {"bare_panel_origin", "{K}", true, allow, "{K}/"},
     {"ftp", "ftp://{P}/dosya.pdf", false, allow, nullptr},
     {"relative_path", "/musteriler", false, std::nullopt, nullptr},

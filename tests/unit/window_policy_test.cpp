@@ -80,6 +80,31 @@ INSTANTIATE_TEST_SUITE_P(
         // What the page guard stopped in the web process is told with the page's own flag.
         NavigationRow{"stopped_by_the_guard", "https://www.example.com.tr/", true, false, cancel,
                       "https://www.example.com.tr/"},
+        // Web addresses on the local asset host could only reach the network: nowhere, page or frame.
+        NavigationRow{"local_host_over_https", "https://yerel.example/index.html", std::nullopt, false,
+                      cancel, nullptr},
+        NavigationRow{"page_to_local_host_over_http", "http://yerel.example/", true, false, cancel, nullptr},
+        // Where the page itself navigates, only what a panel window may show is let through; the
+        // same addresses in a frame (or where the engine can't tell) are the frame's business.
+        NavigationRow{"page_to_foreign_blob", "blob:https://harita.example/4f1c", true, false, cancel,
+                      nullptr},
+        NavigationRow{"frame_to_foreign_blob", "blob:https://harita.example/4f1c", std::nullopt, false, allow,
+                      nullptr},
+        NavigationRow{"page_to_panel_blob", "blob:https://panel.example:8443/4f1c", true, false, allow,
+                      nullptr},
+        NavigationRow{"page_to_opaque_blob", "blob:null/4f1c", true, false, cancel, nullptr},
+        NavigationRow{"page_to_file", "file:///etc/passwd", true, false, cancel, nullptr},
+        NavigationRow{"page_to_other_scheme", "ftp://panel.example/rapor.pdf", true, false, cancel, nullptr},
+        NavigationRow{"page_to_unknown_scheme", "x-kotu:ac", true, false, cancel, nullptr},
+        NavigationRow{"page_to_local_page", "morvellan://yerel.example/index.html", true, false, allow,
+                      nullptr},
+        NavigationRow{"page_to_asset_scheme_elsewhere", "morvellan://panel.example/", true, false, cancel,
+                      nullptr},
+        NavigationRow{"page_to_blank", "about:blank", true, false, allow, nullptr},
+        NavigationRow{"page_to_srcdoc", "about:srcdoc", true, false, allow, nullptr},
+        NavigationRow{"page_to_other_about", "about:config", true, false, cancel, nullptr},
+        NavigationRow{"page_to_mail_address", "mailto:ayse@example.com.tr", true, false, allow, nullptr},
+        NavigationRow{"page_to_sms", "sms:+905324112018", true, false, allow, nullptr},
         // Nothing opens for a new-window request, and nothing goes to the desktop either.
         NavigationRow{"new_window_foreign", "https://www.example.com.tr/", std::nullopt, true, allow,
                       nullptr},
@@ -135,6 +160,19 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseRow{"page_redirected_away_attachment", "https://www.example.com.tr/a.pdf", true, true, false,
                     refuse, "https://www.example.com.tr/a.pdf"},
         ResponseRow{"page_unparsable", nullptr, true, false, true, refuse, nullptr},
+        // A page of the frame's own making, or a web address on the local asset host, in the window
+        // itself: refused, and there is nothing to hand over.
+        ResponseRow{"page_is_foreign_blob", "blob:https://harita.example/4f1c", true, false, true, refuse,
+                    nullptr},
+        ResponseRow{"page_is_file", "file:///tmp/sahte.html", true, false, true, refuse, nullptr},
+        ResponseRow{"page_on_local_host_over_http", "http://yerel.example/", true, false, true, refuse,
+                    nullptr},
+        ResponseRow{"page_is_panel_blob", "blob:https://panel.example/4f1c", true, false, true, show,
+                    nullptr},
+        ResponseRow{"page_is_local_page", "morvellan://yerel.example/index.html", true, false, true, show,
+                    nullptr},
+        ResponseRow{"frame_is_foreign_blob", "blob:https://harita.example/4f1c", false, false, true, show,
+                    nullptr},
         // Frames may show other sites; their attachments are downloads like the page's.
         ResponseRow{"foreign_frame", "https://harita.example/", false, false, true, show, nullptr},
         ResponseRow{"foreign_frame_attachment", "https://harita.example/a.pdf", false, true, true, download,
@@ -142,6 +180,50 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseRow{"frame_unparsable", nullptr, false, false, true, show, nullptr},
         ResponseRow{"frame_unparsable_type_not_shown", nullptr, false, false, false, download, nullptr}),
     [](const testing::TestParamInfo<ResponseRow>& row) { return std::string(row.param.name); });
+
+using morvellan::platform::LoadFailureDecision;
+using morvellan::platform::LoadFailureFacts;
+
+struct FailedLoadRow {
+  const char* name;
+  const char* url;
+  bool cannot_show;
+  LoadFailureDecision decision;
+  const char* handed_out;
+};
+
+void PrintTo(const FailedLoadRow& s, std::ostream* stream) { *stream << s.name; }
+
+class FailedLoad : public testing::TestWithParam<FailedLoadRow> {};
+
+TEST_P(FailedLoad, ErrorPageOrThePageStays) {
+  const auto& s = GetParam();
+  PolicyWindow window;
+  auto url = parse_url(s.url);
+  ASSERT_TRUE(url) << s.url;
+  EXPECT_EQ(window.handlers.load_failed(LoadFailureFacts{.url = *url, .cannot_show = s.cannot_show}),
+            s.decision);
+  EXPECT_EQ(window.handed_out, handed(s.handed_out));
+}
+
+constexpr auto error_page = LoadFailureDecision::error_page;
+constexpr auto handled = LoadFailureDecision::handled;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, FailedLoad,
+    testing::Values(
+        // Only another program shows these: they go to the desktop, and the page stays.
+        FailedLoadRow{"mail_address", "mailto:ayse@example.com.tr", true, handled,
+                      "mailto:ayse@example.com.tr"},
+        FailedLoadRow{"phone", "tel:+905324112018", true, handled, "tel:+905324112018"},
+        // A panel page the network couldn't bring: the error page says so.
+        FailedLoadRow{"panel_page_unreachable", "https://panel.example/", false, error_page, nullptr},
+        // An address the page may not load at all failed on the way: the page stays as it was,
+        // with no error page over it, and nothing goes anywhere.
+        FailedLoadRow{"unknown_scheme", "x-kotu:ac", true, handled, nullptr},
+        FailedLoadRow{"foreign_blob", "blob:https://harita.example/4f1c", false, handled, nullptr},
+        FailedLoadRow{"local_host_over_http", "http://yerel.example/", false, handled, nullptr}),
+    [](const testing::TestParamInfo<FailedLoadRow>& row) { return std::string(row.param.name); });
 
 using morvellan::platform::ScriptDialog;
 using morvellan::platform::ScriptDialogKind;
