@@ -48,9 +48,17 @@ NavigationType navigation_type(WebKitNavigationType type) {
   return NavigationType::other;
 }
 
+// The mark says the guard watches the page in the view's current web process. A process that
+// ended took its guard with it; the one that replaces it reports anew once its guard is in place,
+// and until then the window's navigations are all asked about here.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  g_object_set_data(G_OBJECT(view), kGuardMark, nullptr);
+}
+
 }  // namespace
 
 void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers) {
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   g_signal_connect_data(
       view, "user-message-received", G_CALLBACK(on_user_message), new HandlersRef(std::move(handlers)),
       [](gpointer data, GClosure*) { delete static_cast<HandlersRef*>(data); }, GConnectFlags{});
