@@ -3,9 +3,11 @@
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/bridge/page_scripts.hpp"
 #include "platform/bridge/wire.hpp"
@@ -43,12 +45,34 @@ void finish(WebKitURISchemeRequest* request, guint state, const std::optional<st
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
+// The engine's requests of calls not yet answered, by call number; UI thread only. The request
+// holds the web view, and the engine's objects must be released on the UI thread: a completion
+// carries only the number, so the last copy of one may go on any thread. Never destroyed: it
+// lives as long as the process.
+struct PendingRequests {
+  std::uint64_t last = 0;
+  std::unordered_map<std::uint64_t, GRef<WebKitURISchemeRequest>> requests;
+};
+
+PendingRequests& pending_requests() {
+  assert_ui_thread();
+  static auto* pending = new PendingRequests;
+  return *pending;
+}
+
 // The completion of one call: answers the request on the UI thread, whichever thread answers.
 Completion make_completion(GRef<WebKitURISchemeRequest> request, std::string caller_origin) {
-  return Completion([request = std::move(request),
-                     caller_origin = std::move(caller_origin)](Result<nlohmann::json> result) {
-    auto work = [request, caller_origin, body = reply_body(result)] {
-      finish(request.get(), 200, caller_origin, body);
+  auto& pending = pending_requests();
+  const auto number = ++pending.last;
+  pending.requests.emplace(number, std::move(request));
+  return Completion([number, caller_origin = std::move(caller_origin)](Result<nlohmann::json> result) {
+    auto work = [number, caller_origin, body = reply_body(result)] {
+      auto& requests = pending_requests().requests;
+      auto found = requests.find(number);
+      if (found == requests.end()) return;
+      auto waiting = std::move(found->second);
+      requests.erase(found);
+      finish(waiting.get(), 200, caller_origin, body);
     };
     if (is_ui_thread())
       work();
