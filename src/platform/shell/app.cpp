@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 
 #include "platform/core/fatal.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/web/web_extension.hpp"
+#include "platform/web/web_sandbox.hpp"
 #include "shell/app_impl.hpp"
 
 namespace morvellan::platform {
@@ -76,6 +78,18 @@ GRef<WebKitWebContext> build_web_context(const ShellSettings& settings) {
   // Only the page guard in the web processes tells a window's page from the frames in it.
   if (auto guard = connect_web_extensions(context.get()); !guard)
     fatal_exit("Morvellan başlatılamadı: " + guard.error().message);
+  // Web processes render frames of other origins: each runs in the engine's sandbox, which must see
+  // the guard's folder. Where no sandbox can start (a container without user namespaces), the
+  // engine's launch would fail and leave every window blank: pages show unsandboxed, and the
+  // user hears why in one line.
+  if (auto sandbox = probe_web_sandbox(); sandbox) {
+    if (auto dir = web_extension_dir()) enable_web_sandbox(context.get(), *dir);
+  } else {
+    std::fprintf(stderr,
+                 "Morvellan: web içeriği korumalı alanda çalıştırılamıyor (%s); sayfalar korumalı alan "
+                 "olmadan açılıyor\n",
+                 sandbox.error().message.c_str());
+  }
 
   if (!settings.test_certificate.empty()) {
     GError* error = nullptr;
