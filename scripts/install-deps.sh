@@ -10,17 +10,20 @@ build=(
   libbrotli-dev brotli libicu-dev
   librsvg2-bin icoutils icnsutils
 )
+# What the client runs with besides its libraries: the web engine's process sandbox, its
+# launcher and D-Bus filter (the engine's package pulls them in today; the client relies on them).
+run=(bubblewrap xdg-dbus-proxy)
 test=(
   libgtest-dev libgmock-dev
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool wmctrl x11-xkb-utils
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   minisign openssl curl iproute2 procps imagemagick
   fonts-dejavu-core
-  desktop-file-utils appstream
+  desktop-file-utils appstream lintian libgtk-3-bin
 )
 fuzz=(clang-19 libclang-rt-19-dev)
 
-want=("${build[@]}")
+want=("${build[@]}" "${run[@]}")
 case "${1:-all}" in
   build) ;;
   test) want+=("${test[@]}") ;;
