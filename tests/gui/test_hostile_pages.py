@@ -1,0 +1,285 @@
+"""What a frame of another origin inside a panel page can still do to the window, tried for real:
+every address it asks the whole window to show that a panel window must not show (a page of its
+own making, a file, another scheme, a web address on the local asset host) is cancelled with the
+page kept and nothing handed to the desktop; a web process that dies and comes back without the
+page guard still has the window's navigations checked; and the web processes run in the engine's
+sandbox, or the client says in one line why they can't.
+
+The window opens on a test page planted at the panel root with one large frame of another host.
+The page reports, with a random identity of its own, when it has loaded, every key pressed in it
+and when it is left, so a test can tell that the window still shows the very same document."""
+
+import json
+import os
+import shutil
+import signal
+import stat
+import unittest
+
+from harness import EnvTest, wait_until, client_path, stays_true
+
+PAGE = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>Müşteri kartı</title>
+<style>body {{ font: 16px sans-serif; margin: 8px; }} button {{ display: block; margin: 8px 0; }}
+iframe {{ border: 0; width: 560px; height: 44px; display: block; margin: 4px 0; }}</style>
+<script src="/statik/panel.js" defer></script></head>
+<body data-report-layout>
+<h1 id="baslik">Müşteri kartı: Ayşe Yılmaz</h1>
+<button id="rapor" type="button">Raporu göster</button>
+{frames}
+<script>
+var documentId = String(Math.random()).slice(2);
+function report(d) {{
+  d.belge = documentId;
+  d.adres = location.href;
+  navigator.sendBeacon("/__sonuc", JSON.stringify(d));
+}}
+report({{tur: "yuklendi"}});
+addEventListener("keydown", function (e) {{ report({{tur: "tus", kod: e.code}}); }});
+addEventListener("pagehide", function () {{ report({{tur: "ayrildi"}}); }});
+// A report the panel itself makes: a page of its own origin, shown in the window from a blob.
+document.getElementById("rapor").addEventListener("click", function () {{
+  var html = "<!doctype html><meta charset=utf-8><title>Rapor</title><h1>Poliçe raporu</h1><script>" +
+    "navigator.sendBeacon('{panel}/__sonuc', JSON.stringify({{tur: 'panel-blob', adres: location.href}}))" +
+    "<\\/script>";
+  location.href = URL.createObjectURL(new Blob([html], {{type: "text/html"}}));
+}});
+</script>
+</body></html>"""
+
+# The frame of another origin: one link over the whole frame that asks for the whole window. With
+# the target "blob" it points the link at a page of its own making, which would report itself.
+FRAME = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>Ödeme</title>
+<style>html, body {{ margin: 0; height: 100%; }}
+a {{ display: block; width: 100%; height: 100%; font-size: 20px; }}</style></head>
+<body><a id="ust" target="_top" href="{target}">Ödemeyi tamamlamak için tıklayın</a>
+<script>
+var link = document.getElementById("ust");
+if (link.getAttribute("href") === "blob") {{
+  var fake = "<!doctype html><meta charset=utf-8><title>Morvellan</title><h1>Oturum süresi doldu</h1>" +
+    "<script>navigator.sendBeacon('{own_origin}/__sonuc', JSON.stringify({{tur: 'sahte'}}))<\\/script>";
+  link.href = URL.createObjectURL(new Blob([fake], {{type: "text/html"}}));
+}}
+navigator.sendBeacon("/__sonuc", JSON.stringify({{tur: "cerceve-hazir", ad: "{name}", hedef: link.href}}));
+</script></body></html>"""
+
+
+def web_processes(client_pid):
+    """The client's web processes (directly or through the sandbox's launcher), by process id."""
+    parents = {}
+    names = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat", encoding="utf-8", errors="replace") as f:
+                text = f.read()
+        except OSError:
+            continue
+        # "pid (comm) state ppid ...": comm may hold spaces and parentheses.
+        names[int(entry)] = text[text.index("(") + 1:text.rindex(")")]
+        parents[int(entry)] = int(text[text.rindex(")") + 2:].split()[1])
+
+    def descends(pid):
+        while pid > 1:
+            pid = parents.get(pid, 0)
+            if pid == client_pid:
+                return True
+        return False
+
+    return sorted(p for p, name in names.items() if name.startswith("WebKitWebProces") and descends(p))
+
+
+class HostilePageTest(EnvTest):
+    def setUp(self):
+        super().setUp()
+        self.panel = self.env.panel
+        self.other_origin = f"https://localhost:{self.panel.port}"
+        self.panel.report_layout()
+
+    def plant_page(self, targets):
+        """The panel root with one frame of another origin per (name, target) of `targets`, each
+        frame (element "cerceve-<name>") a link to its target over the whole frame."""
+        frames = []
+        for name, target in targets:
+            self.panel.plant_response(f"/saldiri/{name}", body=FRAME.format(
+                target=target, own_origin=self.other_origin, name=name))
+            frames.append(f'<iframe id="cerceve-{name}" src="{self.other_origin}/saldiri/{name}"></iframe>')
+        self.panel.plant_response("/", body=PAGE.format(frames="\n".join(frames), panel=self.panel.root))
+
+    def frames_ready(self, targets):
+        wait_until(lambda: {s.get("ad") for s in self.panel.results(kind="cerceve-hazir")} >= {n for n, _ in targets},
+                   30, "çerçeveler hazır olsun")
+        return {s["ad"]: s for s in self.panel.results(kind="cerceve-hazir")}
+
+    def page_reports(self, kind):
+        return [s for s in self.panel.results() if isinstance(s, dict) and "belge" in s and s.get("tur") == kind]
+
+    def start(self, **options):
+        client, main_window = self.launch_client(**options)
+        first = wait_until(lambda: next(iter(self.page_reports("yuklendi")), None), 30, "sayfa yüklensin")
+        self.assertEqual(first["adres"], self.panel.root + "/")
+        wait_until(lambda: any(s["adres"] == self.panel.root + "/" and "baslik" in s["ogeler"]
+                               for s in self.panel.results(kind="yerlesim")), 30, "sayfanın yerleşimi")
+        return client, main_window, first
+
+    def assert_page_unchanged(self, main_window, first):
+        """The window still shows the document of `first`: a key pressed now reaches it, at the
+        same address, and it was never left or loaded again."""
+        once = len(self.page_reports("tus"))
+        self.env.click_element(main_window, "baslik", page="/")
+        self.env.key("x", window=main_window)
+        key = wait_until(lambda: self.page_reports("tus")[once:] or None, 20, "sayfa tuşu duysun")[0]
+        self.assertEqual((key["belge"], key["adres"]), (first["belge"], first["adres"]))
+        self.assertEqual(self.page_reports("ayrildi"), [])
+        self.assertEqual([s["belge"] for s in self.page_reports("yuklendi")], [first["belge"]])
+
+
+class FrameAsksForTheWindow(HostilePageTest):
+    def test_addresses_a_panel_window_must_not_show_are_cancelled(self):
+        with open(os.environ["MORVELLAN_RECORD"], encoding="utf-8") as f:
+            asset_host = json.load(f)["localAssetHost"]
+        cases = (
+            # A page of the frame's own making, in a window without an address bar.
+            ("yabanci_blob", "blob"),
+            # The embedded pages live only under the asset scheme: these could only reach the
+            # network, where a hostile name server answers for the local asset host.
+            ("yerel_host_http", f"http://{asset_host}/index.html"),
+            ("yerel_host_https", f"https://{asset_host}/index.html"),
+            ("yerel_sema_baska_host", f"morvellan://{self.panel.host}/index.html"),
+            ("dosya", "file:///etc/hostname"),
+            ("ftp", "ftp://localhost/rapor.pdf"),
+            ("bilinmeyen_sema", "x-kotu:ac"),
+            ("veri", "data:text/html,<h1>Oturum süresi doldu</h1>"),
+        )
+        for name, target in cases:
+            with self.subTest(name):
+                # A client of its own for each address, so that one that gets through spoils no other.
+                self.panel.reset()
+                self.panel.report_layout()
+                self.plant_page([(name, target)])
+                client, main_window, first = self.start()
+                try:
+                    ready = self.frames_ready([(name, target)])
+                    if target == "blob":
+                        self.assertTrue(ready[name]["hedef"].startswith(f"blob:{self.other_origin}/"), ready)
+                    # A real click on the frame's link: a user gesture in the frame.
+                    self.env.click_element(main_window, f"cerceve-{name}", page="/")
+                    stays_true(lambda: not self.panel.results(kind="sahte") and not self.page_reports("ayrildi")
+                               and self.env.opened_urls() == [], 2,
+                               "sayfa yerinde kalsın, dışarı bir şey gitmesin")
+                    self.assert_page_unchanged(main_window, first)
+                    self.assertTrue(client.is_running())
+                finally:
+                    client.stop()
+
+    def test_link_to_another_site_still_goes_to_the_desktop(self):
+        # The rule that lets the panel's own links out: web addresses outside the panel go to the
+        # system browser, whoever asks.
+        targets = [("disarida", self.other_origin + "/disarida")]
+        self.plant_page(targets)
+        client, main_window, first = self.start()
+        self.frames_ready(targets)
+        self.env.click_element(main_window, "cerceve-disarida", page="/")
+        self.env.wait_for_url_opened(self.other_origin + "/disarida")
+        self.assert_page_unchanged(main_window, first)
+
+
+class PanelBlob(HostilePageTest):
+    def test_panel_page_shows_a_blob_of_its_own_origin(self):
+        self.plant_page([])
+        client, main_window, first = self.start()
+        self.env.click_element(main_window, "rapor", page="/")
+        shown = wait_until(lambda: next(iter(self.panel.results(kind="panel-blob")), None), 30,
+                           "panelin blob sayfası gösterilsin")
+        self.assertTrue(shown["adres"].startswith(f"blob:{self.panel.root}/"), shown)
+        self.assertEqual(self.env.opened_urls(), [])
+
+
+class ReplacedWebProcess(HostilePageTest):
+    def test_navigation_is_checked_when_the_new_web_process_has_no_guard(self):
+        # The client from a tree of its own, so that the guard can be taken away while it runs.
+        root = os.path.join(self.env.temp_dir, "kurulum")
+        os.makedirs(os.path.join(root, "bin"))
+        path = os.path.join(root, "bin", "morvellan")
+        if not os.access(client_path(), os.X_OK):
+            raise unittest.SkipTest(f"istemci yok: {client_path()}")
+        shutil.copy(client_path(), path)
+        guard_dir = os.path.join(root, "lib", "morvellan", "web-extension")
+        shutil.copytree(os.path.join(os.path.dirname(os.path.dirname(client_path())), "lib", "morvellan",
+                                     "web-extension"), guard_dir)
+        # "Müşteriler" (Ctrl+2) moves the window on to another site by script as soon as it loads.
+        self.panel.plant_response("/musteriler", body=(
+            "<!doctype html><meta charset=utf-8><title>Müşteriler</title><script>"
+            f"location.href = '{self.other_origin}/disarida?kacak';</script>"))
+        self.plant_page([])
+        client, main_window, first = self.start(path=path)
+        processes = web_processes(client.pid)
+        self.assertTrue(processes, "web süreci bulunamadı")
+
+        shutil.rmtree(guard_dir)
+        for pid in processes:
+            os.kill(pid, signal.SIGKILL)
+        wait_until(lambda: not set(web_processes(client.pid)) & set(processes), 20, "web süreci bitsin")
+
+        self.env.key("ctrl+2", window=main_window)
+        self.panel.wait_for_request("/musteriler")
+        # The window's own check stops the move before anything is asked of the other site.
+        self.env.wait_for_url_opened(self.other_origin + "/disarida?kacak")
+        self.assertEqual([k["yol"] for k in self.panel.requests(host=f"localhost:{self.panel.port}")
+                          if k["yol"].startswith("/disarida")], [])
+        self.assertTrue(client.is_running())
+
+
+class Sandbox(HostilePageTest):
+    def test_web_processes_run_in_namespaces_of_their_own(self):
+        targets = [("yabanci_blob", "blob")]
+        self.plant_page(targets)
+        client, main_window, first = self.start()
+        processes = web_processes(client.pid)
+        self.assertTrue(processes, "web süreci bulunamadı")
+        for pid in processes:
+            for kind in ("mnt", "pid"):
+                with self.subTest(pid=pid, namespace=kind):
+                    self.assertNotEqual(os.readlink(f"/proc/{pid}/ns/{kind}"),
+                                        os.readlink(f"/proc/{client.pid}/ns/{kind}"))
+        # The guard is in force inside the sandbox: the frame can't take the window.
+        self.frames_ready(targets)
+        self.env.click_element(main_window, "cerceve-yabanci_blob", page="/")
+        stays_true(lambda: not self.panel.results(kind="sahte") and self.env.opened_urls() == [], 2,
+                   "çerçevenin sayfası pencereye girmesin")
+        self.assert_page_unchanged(main_window, first)
+        self.assertEqual(client.stderr(), "")
+
+    def test_where_no_sandbox_can_start_the_client_says_so_once_and_pages_show(self):
+        # A machine where the sandbox's launcher can't make namespaces (a container without user
+        # namespaces): the launcher fails as it does there. It is put in place of the real one in
+        # a mount namespace of the client's own, so nothing else on the machine sees it.
+        launcher = os.path.join(self.env.temp_dir, "bwrap")
+        message = ("bwrap: No permissions to creating new namespace, likely because the kernel does not "
+                   "allow non-privileged user namespaces.")
+        with open(launcher, "w", encoding="utf-8") as f:
+            f.write(f"#!/bin/sh\necho '{message}' >&2\nexit 1\n")
+        os.chmod(launcher, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
+        wrapper = os.path.join(self.env.temp_dir, "morvellan-kapsayicida")
+        with open(wrapper, "w", encoding="utf-8") as f:
+            f.write("#!/bin/sh\nexec unshare --mount --propagation private /bin/sh -c "
+                    f"'mount --bind {launcher} /usr/bin/bwrap && exec \"$0\" \"$@\"' {client_path()} \"$@\"\n")
+        os.chmod(wrapper, stat.S_IRWXU)
+
+        targets = [("yabanci_blob", "blob")]
+        self.plant_page(targets)
+        client, main_window, first = self.start(path=wrapper)
+        self.frames_ready(targets)
+        lines = client.stderr().splitlines()
+        self.assertEqual(len(lines), 1, client.stderr())
+        self.assertTrue(lines[0].startswith("Morvellan: web içeriği korumalı alanda çalıştırılamıyor ("), lines[0])
+        self.assertIn(message, lines[0])
+        # Unsandboxed, the page guard still holds.
+        self.env.click_element(main_window, "cerceve-yabanci_blob", page="/")
+        stays_true(lambda: not self.panel.results(kind="sahte") and self.env.opened_urls() == [], 2,
+                   "çerçevenin sayfası pencereye girmesin")
+        self.assert_page_unchanged(main_window, first)
+
+
+if __name__ == "__main__":
+    unittest.main()
