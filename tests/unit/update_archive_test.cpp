@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -151,6 +152,16 @@ TEST_F(Archive, GarbageAndTruncatedArchivesAreErrors) {
   auto package = make_archive({{"bin/", G::dir_path}, {"bin/morvellan", G::file, std::string(100000, 'a')}});
   EXPECT_FALSE(unpack_archive(bytes(package.substr(0, package.size() / 2)), target_));
   EXPECT_FALSE(unpack_archive({}, target_));
+}
+
+TEST_F(Archive, AnOpeningTheReaderCantNameIsAnError) {
+  // A gzip header and a few bytes of compressed data: the reader refuses to open it without a
+  // message of its own (found by the fuzzer).
+  const std::uint8_t cut[] = {0x1f, 0x8b, 0x08, 0x00, 0x00, 0xff, 0xff, 0x6f, 0x75, 0x74, 0x73, 0x00, 0x00};
+  auto result = unpack_archive(cut, target_);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "paket açılamadı: bilinmeyen hata");
+  EXPECT_EQ(tree(base_dir_), (std::set<std::string>{"gizli", "kok"}));
 }
 
 }  // namespace

@@ -20,6 +20,12 @@ namespace fs = std::filesystem;
 using Reader = Handle<archive, archive_read_free>;
 using Writer = Handle<archive, archive_write_free>;
 
+// libarchive can fail without a message: its error string is then null.
+std::string message_of(archive* a) {
+  const char* text = archive_error_string(a);
+  return text ? text : "bilinmeyen hata";
+}
+
 // Splits an archive path into its parts; "." and empty parts vanish. Nothing for an absolute
 // path or one with "..".
 std::optional<std::vector<std::string>> split_path(std::string_view path) {
@@ -101,14 +107,14 @@ Result<> unpack_archive(std::span<const std::uint8_t> data, const fs::path& targ
                                                    ARCHIVE_EXTRACT_SECURE_SYMLINKS |
                                                    ARCHIVE_EXTRACT_NO_OVERWRITE);
   if (archive_read_open_memory(reader.get(), data.data(), data.size()) != ARCHIVE_OK)
-    return error(std::string("paket açılamadı: ") + archive_error_string(reader.get()));
+    return error(std::string("paket açılamadı: ") + message_of(reader.get()));
 
   std::set<std::string> seen, files;
   for (;;) {
     archive_entry* entry = nullptr;
     int r = archive_read_next_header(reader.get(), &entry);
     if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) return error(std::string("paket okunamadı: ") + archive_error_string(reader.get()));
+    if (r != ARCHIVE_OK) return error(std::string("paket okunamadı: ") + message_of(reader.get()));
 
     const char* name = archive_entry_pathname(entry);
     if (!name) return error("pakette adı okunamayan bir girdi var");
@@ -143,7 +149,7 @@ Result<> unpack_archive(std::span<const std::uint8_t> data, const fs::path& targ
     archive_entry_set_pathname(entry, (target / relative).c_str());
 
     if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-      return error("paket yazılamadı: " + relative + ": " + archive_error_string(writer.get()));
+      return error("paket yazılamadı: " + relative + ": " + message_of(writer.get()));
     if (archive_entry_size(entry) > 0) {
       const void* block = nullptr;
       size_t size = 0;
@@ -151,17 +157,16 @@ Result<> unpack_archive(std::span<const std::uint8_t> data, const fs::path& targ
       for (;;) {
         r = archive_read_data_block(reader.get(), &block, &size, &offset);
         if (r == ARCHIVE_EOF) break;
-        if (r != ARCHIVE_OK)
-          return error(std::string("paket okunamadı: ") + archive_error_string(reader.get()));
+        if (r != ARCHIVE_OK) return error(std::string("paket okunamadı: ") + message_of(reader.get()));
         if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
-          return error("paket yazılamadı: " + relative + ": " + archive_error_string(writer.get()));
+          return error("paket yazılamadı: " + relative + ": " + message_of(writer.get()));
       }
     }
     if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-      return error("paket yazılamadı: " + relative + ": " + archive_error_string(writer.get()));
+      return error("paket yazılamadı: " + relative + ": " + message_of(writer.get()));
   }
   if (archive_write_close(writer.get()) != ARCHIVE_OK)
-    return error(std::string("paket yazılamadı: ") + archive_error_string(writer.get()));
+    return error(std::string("paket yazılamadı: ") + message_of(writer.get()));
   return check_links(target);
 }
 
