@@ -72,6 +72,20 @@ TEST(WindowPlacement, OneBadEntryKeepsTheOthers) {
   EXPECT_FALSE(d.contains("p-1"));
 }
 
+TEST(WindowPlacement, NumbersBeyondAnyScreenAreDropped) {
+  // Numbers above the signed 64-bit range must not wrap round to small negative ones.
+  const char* positions[] = {R"("x": 18446744073709551615, "y": 3)", R"("x": 3, "y": 18446744073709550616)",
+                             R"("x": 9223372036854775808, "y": 3)", R"("x": -9223372036854775808, "y": 3)"};
+  for (const char* position : positions) {
+    SCOPED_TRACE(position);
+    auto d = WindowPlacement::parse(std::string(R"({"main": {"genislik": 800, "yukseklik": 600, )") +
+                                    position + "}}");
+    ASSERT_TRUE(d.contains("main"));
+    EXPECT_FALSE(d["main"].position);
+    EXPECT_EQ(d["main"].width, 800);
+  }
+}
+
 TEST(WindowPlacement, SaveReplacesTheFileWhole) {
   TempDir k;
   auto file = (k.path / "durum.json").string();

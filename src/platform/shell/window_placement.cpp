@@ -2,6 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/core/gobject.hpp"
@@ -24,7 +27,11 @@ std::map<std::string, WindowState> WindowPlacement::parse(const std::string& tex
     auto get_int = [&](const char* name) -> std::optional<int> {
       auto it = input.find(name);
       if (it == input.end() || !it->is_number_integer()) return std::nullopt;
-      auto v = it->get<long long>();
+      // A number above the signed range is read unsigned: as long long it would wrap round.
+      const long long v =
+          it->is_number_unsigned()
+              ? static_cast<long long>(std::min<std::uint64_t>(it->get<std::uint64_t>(), kLimit))
+              : it->get<long long>();
       if (!plausible(static_cast<int>(std::clamp<long long>(v, -kLimit, kLimit)))) return std::nullopt;
       return static_cast<int>(v);
     };
