@@ -1,22 +1,47 @@
 #!/usr/bin/env bash
-# Builds the URL parser fuzzer and runs it for N seconds (default 60); exits non-zero when it
-# finds a crash, a sanitizer report or a broken invariant (the input is left in the build folder).
-#   tests/fuzz/run.sh [seconds]     build folder: $MORVELLAN_FUZZ_BUILD_DIR or build/fuzz
-# Seeds are the inputs and bases of the URL conformance data, written anew on each run; the
-# corpus the fuzzer grows stays in the build folder between runs.
+# Builds the fuzzers and runs one of them, or each in turn; exits non-zero when one finds a crash,
+# a sanitizer report or a broken invariant (the input is left in the build folder's findings/).
+#   tests/fuzz/run.sh [target|all] [seconds|-runs=N]     default: url, 60 seconds
+#   targets: url bridge manifest minisign archive placement
+# Build folder: $MORVELLAN_FUZZ_BUILD_DIR or build/fuzz. Seeds are tests/fuzz/seeds/<target>/;
+# the URL parser's are the inputs and bases of the URL conformance data, written anew on each
+# run. The corpus each fuzzer grows stays in the build folder's corpus/<target>/ between runs;
+# each run's output is kept in logs/<target>.log.
 set -euo pipefail
 
-scaled="${1:-60}"
+targets=(url bridge manifest minisign archive placement)
+target=url
+if [[ $# -gt 0 && ! "$1" =~ ^([0-9]+|-runs=[0-9]+)$ ]]; then
+  target="$1"
+  shift
+fi
+limit="${1:-60}"
+if [[ "$limit" =~ ^-runs=[0-9]+$ ]]; then
+  limit_flag="$limit"
+elif [[ "$limit" =~ ^[0-9]+$ ]]; then
+  limit_flag="-max_total_time=$limit"
+else
+  echo "usage: $0 [target|all] [seconds|-runs=N]" >&2
+  exit 2
+fi
+if [[ "$target" == all ]]; then
+  chosen=("${targets[@]}")
+elif [[ " ${targets[*]} " == *" $target "* ]]; then
+  chosen=("$target")
+else
+  echo "unknown target: $target (one of: ${targets[*]} all)" >&2
+  exit 2
+fi
+
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 build_dir="${MORVELLAN_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 data="${MORVELLAN_TESTDATA_DIR:-$root/tests/data}/wpt-url"
 
 CC=clang-19 CXX=clang++-19 cmake -S "$root/tests/fuzz" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build_dir" url_fuzz >/dev/null
+ninja -C "$build_dir" "${chosen[@]/%/_fuzz}" >/dev/null
 
-rm -rf "$build_dir/seed"
-mkdir -p "$build_dir/seed" "$build_dir/corpus" "$build_dir/findings"
-/usr/bin/python3 - "$data" "$build_dir/seed" <<'PY'
+url_seeds() {
+  /usr/bin/python3 - "$data" "$1" <<'PY'
 import json, pathlib, sys
 data, target = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
 seeds = set()
@@ -32,6 +57,16 @@ for file in ("toascii.json",):
 for i, t in enumerate(sorted(seeds)):
     (target / f"{i:05}").write_bytes(t.encode("utf-8", "surrogatepass"))
 PY
+}
+
+# Longest input per target: enough for every seed, small enough to keep runs quick.
+max_len() {
+  case "$1" in
+    archive | manifest) echo 8192 ;;
+    minisign) echo 2048 ;;
+    *) echo 4096 ;;
+  esac
+}
 
 for symbolizer in llvm-symbolizer-19 llvm-symbolizer; do
   if command -v "$symbolizer" >/dev/null; then
@@ -39,5 +74,37 @@ for symbolizer in llvm-symbolizer-19 llvm-symbolizer; do
     break
   fi
 done
-"$build_dir/url_fuzz" -max_total_time="$scaled" -max_len=4096 -timeout=10 -rss_limit_mb=4096 \
-  -print_final_stats=1 -artifact_prefix="$build_dir/findings/" "$build_dir/corpus" "$build_dir/seed"
+
+failed=()
+summary=()
+for t in "${chosen[@]}"; do
+  corpus="$build_dir/corpus/$t"
+  findings="$build_dir/findings/$t"
+  log="$build_dir/logs/$t.log"
+  mkdir -p "$corpus" "$findings" "$build_dir/logs"
+  if [[ "$t" == url ]]; then
+    seeds="$build_dir/seed/url"
+    rm -rf "$seeds"
+    mkdir -p "$seeds"
+    url_seeds "$seeds"
+  else
+    seeds="$root/tests/fuzz/seeds/$t"
+  fi
+  echo "== $t: $limit_flag" >&2
+  status=0
+  "$build_dir/${t}_fuzz" "$limit_flag" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>&1 | tee "$log" >&2 ||
+    status=$?
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
+  seconds="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
+  result=clean
+  if [[ $status -ne 0 ]]; then
+    result="FAILED (exit $status, input in $findings/)"
+    failed+=("$t")
+  fi
+  summary+=("$(printf '%-10s %10s runs %6s s  corpus %5s files  %s' "$t" "${runs:-?}" "${seconds:-?}" \
+    "$(find "$corpus" -type f | wc -l)" "$result")")
+done
+
+printf '%s\n' "${summary[@]}" >&2
+[[ ${#failed[@]} -eq 0 ]]
