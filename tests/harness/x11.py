@@ -3,6 +3,7 @@ xwininfo), keys and pointer through xdotool (XTEST), keyboard layouts, screensho
 
 import dataclasses
 import os
+import random
 import re
 import subprocess
 import time
@@ -60,27 +61,18 @@ class WindowInfo:
 class Display:
     def __init__(self, processes, env, temp_dir):
         self._processes = processes
-        read, write = os.pipe()
-        try:
-            self.xvfb = processes.start(
-                "xvfb",
-                ["/usr/bin/Xvfb", "-displayfd", str(write), "-screen", "0",
-                 f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24", "-nolisten", "tcp", "-noreset",
-                 "-dpi", "96", "+extension", "RANDR"],
-                env, pass_fds=(write,))
-            os.close(write)
-            write = None
-            display_number = b""
-            # Xvfb writes the display number it chose once it accepts clients.
-            while not display_number.endswith(b"\n"):
-                chunk = os.read(read, 16)
-                if not chunk:
-                    raise RuntimeError("Xvfb başlamadı: " + self.xvfb.stderr())
-                display_number += chunk
-        finally:
-            os.close(read)
-            if write is not None:
-                os.close(write)
+        # Each test's X server runs in the test's own network namespace, where its abstract socket
+        # is private, but its socket file in /tmp/.X11-unix is shared by all. Choosing the number
+        # itself (-displayfd alone) the server unlinks that file of a server in another namespace
+        # before it finds the display taken; with the number given it checks the lock first. Web
+        # processes in the engine's sandbox reach the display only through that file.
+        rng = random.Random()
+        for attempt in range(50):
+            display_number = self._start_xvfb(processes, env, rng.randrange(100, 5000))
+            if display_number:
+                break
+        else:
+            raise RuntimeError("Xvfb başlamadı: " + self.xvfb.stderr())
         self.name = ":" + display_number.decode().strip()
         self.env = dict(env, DISPLAY=self.name)
 
@@ -93,6 +85,32 @@ class Display:
             "openbox", ["/usr/bin/openbox", "--sm-disable", "--config-file", rc], self.env)
         wait_until(self._wm_ready, 20, "openbox pencere yöneticisi")
         self.keyboard_layout("us")
+
+    def _start_xvfb(self, processes, env, number):
+        """Starts Xvfb on display `number`; returns the number it reports once it accepts
+        clients (bytes ending in a newline), or b"" when that display was taken."""
+        read, write = os.pipe()
+        try:
+            self.xvfb = processes.start(
+                "xvfb",
+                ["/usr/bin/Xvfb", f":{number}", "-displayfd", str(write), "-screen", "0",
+                 f"{SCREEN_SIZE[0]}x{SCREEN_SIZE[1]}x24", "-nolisten", "tcp", "-noreset",
+                 "-dpi", "96", "+extension", "RANDR"],
+                env, pass_fds=(write,))
+            os.close(write)
+            write = None
+            display_number = b""
+            while not display_number.endswith(b"\n"):
+                chunk = os.read(read, 16)
+                if not chunk:
+                    self.xvfb.stop()
+                    return b""
+                display_number += chunk
+            return display_number
+        finally:
+            os.close(read)
+            if write is not None:
+                os.close(write)
 
     # -- running tools -------------------------------------------------------------------------
 
