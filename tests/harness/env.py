@@ -338,6 +338,15 @@ class Env:
         return wait_until(lambda: next((b for b in self.notifications() if condition(b)), None), seconds,
                      "bildirim")
 
+    def click_notification(self, notification_id, action_key="default"):
+        """Clicks a notification the recorder holds, as a notification server reports it
+        (ActionInvoked, then NotificationClosed)."""
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                        "--object-path", "/org/freedesktop/Notifications",
+                        "--method", "org.morvellan.Test.NotificationClicks.Click",
+                        str(notification_id), action_key],
+                       env=self.base_env, check=True, stdout=subprocess.DEVNULL, timeout=scaled(20))
+
     def downloaded_files(self):
         return sorted(os.listdir(self.downloads_dir))
 

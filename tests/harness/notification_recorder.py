@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 """Notification recorder: owns org.freedesktop.Notifications on the test's private session bus
 and appends one JSON line per Notify call to the file given as its argument. Prints "ready"
-once it owns the name.
+once it owns the name. A test clicks a notification through its method
+org.morvellan.Test.NotificationClicks.Click(id, action_key), which makes the recorder, as the
+server, emit ActionInvoked (as a notification server does on a click) and then
+NotificationClosed.
 
 Usage: notification_recorder.py RECORD_FILE
 """
@@ -49,6 +52,12 @@ INTERFACE_XML = """
       <arg type="u" name="id"/>
       <arg type="s" name="action_key"/>
     </signal>
+  </interface>
+  <interface name="org.morvellan.Test.NotificationClicks">
+    <method name="Click">
+      <arg type="u" name="id" direction="in"/>
+      <arg type="s" name="action_key" direction="in"/>
+    </method>
   </interface>
 </node>
 """
@@ -102,6 +111,16 @@ class Recorder:
                                  GLib.Variant("(uu)", (notif_id, 3)))
         elif method == "GetCapabilities":
             call.return_value(GLib.Variant("(as)", (["body", "actions", "icon-static"],)))
+        elif method == "Click":
+            notif_id, action_key = parameters.unpack()
+            self.write({"time": time.time(), "clicked": notif_id, "action": action_key})
+            call.return_value(None)
+            connection.emit_signal(None, "/org/freedesktop/Notifications",
+                                 "org.freedesktop.Notifications", "ActionInvoked",
+                                 GLib.Variant("(us)", (notif_id, action_key)))
+            connection.emit_signal(None, "/org/freedesktop/Notifications",
+                                 "org.freedesktop.Notifications", "NotificationClosed",
+                                 GLib.Variant("(uu)", (notif_id, 2)))
         elif method == "GetServerInformation":
             call.return_value(GLib.Variant("(ssss)", ("morvellan-test", "Morvellan", "1", "1.2")))
         else:
@@ -114,8 +133,8 @@ def main():
     loop = GLib.MainLoop()
     info = Gio.DBusNodeInfo.new_for_xml(INTERFACE_XML)
     connection = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-    connection.register_object("/org/freedesktop/Notifications", info.interfaces[0],
-                             recorder.call, None, None)
+    for interface in info.interfaces:
+        connection.register_object("/org/freedesktop/Notifications", interface, recorder.call, None, None)
 
     def on_name_acquired(*_):
         print("ready", flush=True)
