@@ -247,6 +247,68 @@ class UrlsForOtherPrograms(NavigationTest):
                 self.assert_page_unchanged(main_window, first)
 
 
+# Mail addresses with fields a mail program may take for local files to attach, or doesn't know:
+# id, the link's address, what the desktop must get.
+MAIL_ROWS = [
+    ("ek", "mailto:ayse.yilmaz@example.com.tr?subject=Kasko%20yenileme&attach=/etc/passwd&body=Merhaba",
+     "mailto:ayse.yilmaz@example.com.tr?subject=Kasko%20yenileme&body=Merhaba"),
+    ("ekler", "mailto:ayse.yilmaz@example.com.tr?attachment=file:///root/.ssh/id_rsa&to=mehmet@example.com.tr",
+     "mailto:ayse.yilmaz@example.com.tr?to=mehmet@example.com.tr"),
+    ("bilinmeyen", "mailto:ayse.yilmaz@example.com.tr?X-Mailer=x&cc=zeynep@example.com.tr&In-Reply-To=y"
+     "&bcc=ibrahim@example.com.tr", "mailto:ayse.yilmaz@example.com.tr?cc=zeynep@example.com.tr"
+     "&bcc=ibrahim@example.com.tr"),
+    ("buyuk-harf", "mailto:ayse.yilmaz@example.com.tr?SUBJECT=Poli%C3%A7e&ATTACH=/etc/shadow&Body=%C3%96zet",
+     "mailto:ayse.yilmaz@example.com.tr?SUBJECT=Poli%C3%A7e&Body=%C3%96zet"),
+]
+
+MAIL_PAGE = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>E-posta</title>
+<style>a {{ display: block; margin: 10px 0; }} iframe {{ display: block; width: 360px; height: 50px; border: 0;
+margin: 6px; }}</style><script src="/statik/panel.js" defer></script></head>
+<body data-report-layout><h1 id="baslik">E-posta</h1>{links}{frames}</body></html>"""
+
+MAIL_FRAME = """<!doctype html><html><head><meta charset="utf-8">
+<style>html, body {{ margin: 0; height: 100%; }} a {{ position: fixed; inset: 0; background: #dde; }}</style>
+</head><body><a href="{href}" target="_top">E-posta</a><script>addEventListener("load", function () {{
+  navigator.sendBeacon("/__sonuc", JSON.stringify({{tur: "eposta-cercevesi", ad: "{name}"}}));
+}});</script></body></html>"""
+
+
+class MailAddresses(EnvTest):
+    """Mail addresses reach the desktop with their address and the five mail fields only, from a
+    panel page and from a frame of another origin alike."""
+
+    def setUp(self):
+        super().setUp()
+        panel = self.env.panel
+        links = "".join(f'<a id="eposta-{row}" href="{href}">E-posta</a>' for row, href, _ in MAIL_ROWS)
+        frames = "".join(f'<iframe id="cerceve-{row}" src="https://localhost:{panel.port}/eposta/{row}"></iframe>'
+                         for row, _, _ in MAIL_ROWS)
+        panel.plant_response("/", body=MAIL_PAGE.format(links=links, frames=frames))
+        for row, href, _ in MAIL_ROWS:
+            panel.plant_response(f"/eposta/{row}", body=MAIL_FRAME.format(href=href, name=row))
+        panel.report_layout()
+        self.client, self.window = self.launch_client()
+        wait_until(lambda: {row for row, _, _ in MAIL_ROWS}
+                   <= {s.get("ad") for s in panel.results(kind="eposta-cercevesi")}, 30, "çerçeveler yüklensin")
+
+    def check_rows(self, element_prefix):
+        expected = []
+        for row, _, desktop in MAIL_ROWS:
+            with self.subTest(row=row):
+                self.env.click_element(self.window, element_prefix + row, page="/")
+                expected.append(desktop)
+                wait_until(lambda: self.env.opened_urls() == expected, 20, f"{desktop} açılsın")
+                stays_true(lambda: self.env.opened_urls() == expected, 1.5, f"{desktop} bir kez açılsın")
+
+    def test_links_of_a_panel_page(self):
+        self.check_rows("eposta-")
+
+    def test_links_in_frames_of_another_origin(self):
+        # Their links address the window: a mail address that stays in the frame reaches no
+        # program at all (the web view can't show it there and says nothing of it).
+        self.check_rows("cerceve-")
+
+
 class NoPageGuard(EnvTest):
     def test_install_without_page_guard_does_not_start(self):
         # The executable alone, without the module folder beside it.
