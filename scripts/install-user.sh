@@ -1,0 +1,505 @@
+#!/usr/bin/env bash
+# Installs the client for the current user, without root, from its release archive (the .tar.gz
+# that `cpack` writes in the build folder, the same package the updater installs):
+#
+#   install-user.sh [ARCHIVE]              install, or upgrade an earlier per-user install in place
+#   install-user.sh --uninstall [--purge]  remove it again (also: morvellan-uninstall [--purge])
+#
+# Without ARCHIVE it takes the one archive of this machine in build/release/ of the repository.
+#
+# Where things go:
+#   ~/.local/lib/morvellan-client/app/          the install tree, exactly the archive's contents.
+#                                                The updater swaps this whole folder, and only when
+#                                                everything in it is listed in its install manifest,
+#                                                so it is a folder of the client's alone.
+#   ~/.local/lib/morvellan-client/install-record what this install wrote outside the tree
+#   ~/.local/lib/morvellan-client/morvellan-uninstall   a copy of this script, the uninstaller
+#   $XDG_DATA_HOME/applications/<id>.desktop     the desktop entry, with absolute paths
+#   $XDG_DATA_HOME/icons/hicolor/…/<id>.*        symlinks to the tree's icons
+#   $XDG_DATA_HOME/metainfo/<id>.metainfo.xml    symlink to the tree's metainfo
+#   ~/.local/bin/morvellan, morvellan-uninstall  symlinks (Debian puts ~/.local/bin on PATH)
+# The record lies beside the tree, not in it: an update replaces the tree with the archive's, and
+# a file the archive doesn't list would make the updater refuse the tree.
+#
+# Uninstalling removes what the record lists (files only while they are as written, symlinks only
+# while they point where they did, the tree by its install manifest, folders only when empty) and
+# nothing else. The user's data (the folders named after the application id in the XDG data,
+# config and cache folders) stays unless --purge is given.
+set -euo pipefail
+
+readonly RECORD_HEADER="morvellan user install record 1"
+readonly MANIFEST_HEADER="morvellan install manifest 1"
+readonly MANIFEST_PATH="share/morvellan/install-manifest"
+
+say() { printf '%s\n' "$*"; }
+die() {
+  printf 'morvellan: %s\n' "$*" >&2
+  exit 1
+}
+
+# XDG base folders: a value that is not an absolute path is ignored, as the specification says.
+xdg_dir() {
+  local value="$1" fallback="$2"
+  if [[ "$value" == /* ]]; then printf '%s' "${value%/}"; else printf '%s' "$fallback"; fi
+}
+
+[[ "${HOME:-}" == /* ]] || die "HOME mutlak bir yol değil"
+home="${HOME%/}"
+data_home="$(xdg_dir "${XDG_DATA_HOME:-}" "$home/.local/share")"
+config_home="$(xdg_dir "${XDG_CONFIG_HOME:-}" "$home/.config")"
+cache_home="$(xdg_dir "${XDG_CACHE_HOME:-}" "$home/.cache")"
+bin_dir="$home/.local/bin"
+base="$home/.local/lib/morvellan-client"
+tree="$base/app"
+record="$base/install-record"
+uninstaller="$base/morvellan-uninstall"
+
+# The record is line-based with tab-separated fields.
+for p in "$home" "$data_home" "$config_home" "$cache_home"; do
+  [[ "$p" != *$'\n'* && "$p" != *$'\t'* ]] || die "yol sekme ya da satır sonu içeriyor: $p"
+done
+
+# --- the record -------------------------------------------------------------------------------
+
+# Entries of the record being read or written: kinds and paths in parallel, with one detail each
+# (the SHA-256 of a file, the target of a symlink, empty otherwise).
+rec_kind=()
+rec_path=()
+rec_detail=()
+rec_id=""
+
+read_record() {
+  local file="$1" line kind path detail first=1
+  rec_kind=() rec_path=() rec_detail=() rec_id=""
+  while IFS= read -r line || [[ -n "$line" ]]; do
+    if ((first)); then
+      [[ "$line" == "$RECORD_HEADER" ]] || die "kurulum kaydı tanınmadı: $file"
+      first=0
+      continue
+    fi
+    IFS=$'\t' read -r kind path detail <<<"$line"
+    case "$kind" in
+      id) rec_id="$path" ;;
+      tree | data | dir | file | link)
+        [[ "$path" == /* && "/$path/" != */../* && "/$path/" != */./* ]] ||
+          die "kurulum kaydında geçersiz yol: $path"
+        rec_kind+=("$kind") rec_path+=("$path") rec_detail+=("${detail:-}")
+        ;;
+      *) die "kurulum kaydında tanınmayan satır: $line" ;;
+    esac
+  done <"$file"
+  ((!first)) || die "kurulum kaydı boş: $file"
+  [[ "$rec_id" =~ ^[A-Za-z0-9_.-]+$ ]] || die "kurulum kaydında uygulama kimliği yok: $file"
+}
+
+in_record() {
+  local kind="$1" path="$2" i
+  for i in "${!rec_path[@]}"; do
+    [[ "${rec_kind[$i]}" == "$kind" && "${rec_path[$i]}" == "$path" ]] && return 0
+  done
+  return 1
+}
+
+# --- removing what a record lists ---------------------------------------------------------------
+
+kept=()
+
+# From standard input: given a name with a backslash, sha256sum escapes the line it prints.
+sha256_of() { sha256sum <"$1" | cut -d' ' -f1; }
+
+# A file goes only while it holds what the install wrote, a symlink only while it points where the
+# install pointed it; anything else at that path is the user's now.
+remove_entry() {
+  local kind="$1" path="$2" detail="$3"
+  case "$kind" in
+    file)
+      if [[ -f "$path" && ! -L "$path" ]]; then
+        if [[ "$(sha256_of "$path")" == "$detail" ]]; then rm -f -- "$path"; else kept+=("$path"); fi
+      elif [[ -e "$path" || -L "$path" ]]; then
+        kept+=("$path")
+      fi
+      ;;
+    link)
+      if [[ -L "$path" ]]; then
+        if [[ "$(readlink -- "$path")" == "$detail" ]]; then rm -f -- "$path"; else kept+=("$path"); fi
+      elif [[ -e "$path" ]]; then
+        kept+=("$path")
+      fi
+      ;;
+  esac
+}
+
+# The install tree goes by its own install manifest (rewritten by every update), deepest entries
+# first; folders only once empty, so whatever the manifest doesn't list stays.
+remove_tree() {
+  local root="$1" manifest="$1/$MANIFEST_PATH" entries=() entry path
+  [[ -e "$root" || -L "$root" ]] || return 0
+  if [[ -L "$root" || ! -d "$root" ]]; then
+    kept+=("$root")
+    return 0
+  fi
+  if [[ ! -f "$manifest" || "$(head -n 1 -- "$manifest")" != "$MANIFEST_HEADER" ]]; then
+    kept+=("$root")
+    return 0
+  fi
+  mapfile -t entries < <(tail -n +2 -- "$manifest" | LC_ALL=C sort -r)
+  for entry in "${entries[@]}"; do
+    [[ -n "$entry" && "$entry" != /* && "/$entry/" != */../* && "/$entry/" != */./* ]] || continue
+    path="$root/$entry"
+    if [[ -L "$path" || -f "$path" ]]; then
+      rm -f -- "$path"
+    elif [[ -d "$path" ]]; then
+      rmdir -- "$path" 2>/dev/null || true
+    fi
+  done
+  if ! rmdir -- "$root" 2>/dev/null; then
+    while IFS= read -r path; do kept+=("$path"); done < <(find "$root" -mindepth 1 -maxdepth 3 | LC_ALL=C sort)
+  fi
+}
+
+remove_empty_dirs() {
+  local dirs=("$@") dir
+  [[ ${#dirs[@]} -gt 0 ]] || return 0
+  while IFS= read -r dir; do
+    if [[ -d "$dir" && ! -L "$dir" ]]; then rmdir -- "$dir" 2>/dev/null || true; fi
+  done < <(printf '%s\n' "${dirs[@]}" | LC_ALL=C sort -r -u)
+}
+
+# Caches are refreshed where they already exist; one that this install created would be a file
+# that nothing removes, and GLib and GTK read the user's folders without them.
+refresh_caches() {
+  local applications="$data_home/applications" icons="$data_home/icons/hicolor"
+  if [[ -f "$applications/mimeinfo.cache" ]] && command -v update-desktop-database >/dev/null; then
+    update-desktop-database -q "$applications" 2>/dev/null || true
+  fi
+  if [[ -f "$icons/icon-theme.cache" ]] && command -v gtk-update-icon-cache >/dev/null; then
+    gtk-update-icon-cache -q -t -f "$icons" 2>/dev/null || true
+  fi
+}
+
+report_kept() {
+  local path
+  [[ ${#kept[@]} -gt 0 ]] || return 0
+  say "Bu kurulumun yazdığı gibi olmayan şunlar silinmedi:"
+  for path in "${kept[@]}"; do say "  $path"; done
+}
+
+# --- uninstall --------------------------------------------------------------------------------
+
+run_uninstall() {
+  local purge="$1" i data=()
+  # Run as the installed copy, the record is the one beside it.
+  local self_dir
+  self_dir="$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")"
+  if [[ -f "$self_dir/install-record" ]]; then
+    base="$self_dir" tree="$self_dir/app" record="$self_dir/install-record" uninstaller="$self_dir/morvellan-uninstall"
+  fi
+  if [[ ! -f "$record" ]]; then
+    say "Morvellan bu kullanıcı için kurulu değil ($base)."
+    return 0
+  fi
+  read_record "$record"
+  local dirs=()
+  for i in "${!rec_kind[@]}"; do
+    case "${rec_kind[$i]}" in
+      file | link) remove_entry "${rec_kind[$i]}" "${rec_path[$i]}" "${rec_detail[$i]}" ;;
+      dir) dirs+=("${rec_path[$i]}") ;;
+      data) data+=("${rec_path[$i]}") ;;
+    esac
+  done
+  for i in "${!rec_kind[@]}"; do
+    [[ "${rec_kind[$i]}" == tree ]] && remove_tree "${rec_path[$i]}"
+  done
+  if [[ "$purge" == 1 ]]; then
+    for i in "${!data[@]}"; do
+      # Only folders named after the application id, whatever the record says.
+      if [[ "$(basename -- "${data[$i]}")" == "$rec_id" ]]; then rm -rf -- "${data[$i]}"; fi
+    done
+  fi
+  # The record goes last, so an interrupted uninstall can be run again.
+  rm -f -- "$uninstaller" "$record"
+  remove_empty_dirs "${dirs[@]}" "$base"
+  if [[ -d "$base" ]]; then
+    while IFS= read -r i; do kept+=("$i"); done < <(find "$base" -mindepth 1 -maxdepth 1 | LC_ALL=C sort)
+  fi
+  refresh_caches
+  say "Morvellan kaldırıldı."
+  report_kept
+  if [[ "$purge" != 1 ]]; then
+    local left=()
+    for i in "${data[@]}"; do if [[ -e "$i" ]]; then left+=("$i"); fi; done
+    if [[ ${#left[@]} -gt 0 ]]; then
+      say "Kullanıcı verileri duruyor (silmek için: --purge):"
+      for i in "${left[@]}"; do say "  $i"; done
+    fi
+  fi
+}
+
+# --- install ----------------------------------------------------------------------------------
+
+created_dirs=()
+
+ensure_dir() {
+  local dir="$1"
+  [[ -d "$dir" ]] && return 0
+  [[ -e "$dir" || -L "$dir" ]] && die "$dir bir klasör değil"
+  ensure_dir "$(dirname -- "$dir")"
+  mkdir -- "$dir"
+  created_dirs+=("$dir")
+}
+
+# Desktop entry values: the Exec argument is quoted when it holds a reserved character, with
+# ", `, $ and \ escaped inside the quotes; a literal % is %%; then every backslash of the value is
+# escaped once more, as for any string value.
+desktop_exec_arg() {
+  local arg="$1"
+  if [[ "$arg" == *[[:space:]\"\'\\\>\<~\|\&\;\$\*\?\#\(\)\`]* ]]; then
+    arg="${arg//\\/\\\\}"
+    arg="${arg//\"/\\\"}"
+    arg="${arg//\`/\\\`}"
+    arg="${arg//\$/\\\$}"
+    arg="\"$arg\""
+  fi
+  arg="${arg//%/%%}"
+  printf '%s' "${arg//\\/\\\\}"
+}
+
+desktop_string() { printf '%s' "${1//\\/\\\\}"; }
+
+write_desktop_entry() {
+  local source="$1" target="$2" executable="$3" line
+  {
+    while IFS= read -r line || [[ -n "$line" ]]; do
+      case "$line" in
+        TryExec=*) ;;
+        Exec=*)
+          printf 'Exec=%s\n' "$(desktop_exec_arg "$executable")"
+          printf 'TryExec=%s\n' "$(desktop_string "$executable")"
+          ;;
+        *) printf '%s\n' "$line" ;;
+      esac
+    done <"$source"
+  } >"$target"
+}
+
+default_archive() {
+  local repo found=()
+  repo="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
+  shopt -s nullglob
+  found=("$repo"/build/release/morvellan-*-linux-"$(uname -m)".tar.gz)
+  shopt -u nullglob
+  [[ ${#found[@]} -eq 1 ]] ||
+    die "arşiv verilmedi ve $repo/build/release/ içinde tek bir morvellan-*-linux-$(uname -m).tar.gz yok (cpack ile yapılır)"
+  printf '%s' "${found[0]}"
+}
+
+# Until the first record is written, a failed install takes back everything it made.
+staging="" entry_draft="" committed=0
+cleanup() {
+  if [[ -n "$staging" && -d "$staging" ]]; then rm -rf -- "$staging"; fi
+  if [[ -n "$entry_draft" ]]; then rm -f -- "$entry_draft"; fi
+  if [[ $committed == 0 && ${#created_dirs[@]} -gt 0 ]]; then remove_empty_dirs "${created_dirs[@]}"; fi
+}
+
+# Folders on the way to `path` that don't exist yet, outermost first.
+missing_dirs() {
+  local dir
+  dir="$(dirname -- "$1")"
+  [[ -e "$dir" || -L "$dir" || "$dir" == / ]] && return 0
+  missing_dirs "$dir"
+  printf '%s\n' "$dir"
+}
+
+# The record: what the install wrote outside the tree, and the folders it made.
+write_record() {
+  local target="$1" app_id="$2" i
+  shift 2
+  {
+    printf '%s\n' "$RECORD_HEADER"
+    printf 'id\t%s\n' "$app_id"
+    printf 'tree\t%s\n' "$tree"
+    printf 'data\t%s\n' "$data_home/$app_id" "$config_home/$app_id" "$cache_home/$app_id"
+    for i in "${!out_path[@]}"; do printf '%s\t%s\t%s\n' "${out_kind[$i]}" "${out_path[$i]}" "${out_detail[$i]}"; done
+    for i in "$@"; do if [[ -n "$i" && "$i" != "$base" ]]; then printf 'dir\t%s\n' "$i"; fi; done | LC_ALL=C sort -u
+  } >"$target.new"
+  mv -f -T -- "$target.new" "$target"
+}
+
+run_install() {
+  local archive="$1" old=0 i j
+  [[ -f "$archive" ]] || die "arşiv bulunamadı: $archive"
+  archive="$(readlink -f -- "$archive")"
+  # GLib checks a desktop entry's program before it expands %% to %, so the desktop would never
+  # find a program whose path holds a %.
+  [[ "$home" != *%* ]] || die "ev klasörünün yolu % içeriyor; masaüstü buradaki uygulamayı başlatamaz: $home"
+
+  if [[ -f "$record" ]]; then
+    read_record "$record"
+    old=1
+  elif [[ -e "$base" && -n "$(ls -A -- "$base" 2>/dev/null)" ]]; then
+    die "$base bu kurucunun bir kurulumu değil; dokunulmadı"
+  fi
+  local old_kind=("${rec_kind[@]}") old_path=("${rec_path[@]}") old_detail=("${rec_detail[@]}")
+
+  trap cleanup EXIT
+  ensure_dir "$base"
+  staging="$(mktemp -d -- "$base/.app.kurulum-XXXXXX")"
+  tar -xzf "$archive" -C "$staging" --no-same-owner 2>/dev/null || die "arşiv açılamadı: $archive"
+
+  [[ -f "$staging/bin/morvellan" && -x "$staging/bin/morvellan" ]] || die "arşivde bin/morvellan yok: $archive"
+  [[ -f "$staging/$MANIFEST_PATH" && "$(head -n 1 -- "$staging/$MANIFEST_PATH")" == "$MANIFEST_HEADER" ]] ||
+    die "arşivde kurulum listesi ($MANIFEST_PATH) yok: $archive"
+  local version=""
+  if [[ -f "$staging/share/morvellan/version" ]]; then version="$(head -n 1 -- "$staging/share/morvellan/version")"; fi
+  # The updater only swaps a tree whose every entry its manifest lists; so does this installer.
+  if ! diff -q <(cd "$staging" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort) \
+    <(tail -n +2 -- "$staging/$MANIFEST_PATH" | LC_ALL=C sort) >/dev/null; then
+    die "arşivin içeriği kurulum listesiyle aynı değil: $archive"
+  fi
+  local entries=("$staging"/share/applications/*.desktop)
+  [[ ${#entries[@]} -eq 1 && -f "${entries[0]}" ]] || die "arşivde tek bir masaüstü girdisi yok: $archive"
+  local app_id
+  app_id="$(basename -- "${entries[0]}" .desktop)"
+  [[ "$app_id" =~ ^[A-Za-z0-9_.-]+$ ]] || die "arşivdeki uygulama kimliği geçersiz: $app_id"
+  [[ $old == 0 || "$rec_id" == "$app_id" ]] || die "$base başka bir uygulamanın ($rec_id) kurulumu"
+
+  # What goes outside the tree: kind, path, and the symlink's target (empty for the desktop entry).
+  out_kind=() out_path=() out_detail=()
+  local icon size name
+  out_kind+=(file) out_path+=("$data_home/applications/$app_id.desktop") out_detail+=("")
+  if [[ -f "$staging/share/metainfo/$app_id.metainfo.xml" ]]; then
+    out_kind+=(link) out_path+=("$data_home/metainfo/$app_id.metainfo.xml")
+    out_detail+=("$tree/share/metainfo/$app_id.metainfo.xml")
+  fi
+  for icon in "$staging"/share/icons/hicolor/*/apps/"$app_id".*; do
+    [[ -f "$icon" ]] || continue
+    size="$(basename -- "$(dirname -- "$(dirname -- "$icon")")")"
+    name="$(basename -- "$icon")"
+    out_kind+=(link) out_path+=("$data_home/icons/hicolor/$size/apps/$name")
+    out_detail+=("$tree/share/icons/hicolor/$size/apps/$name")
+  done
+  out_kind+=(link link) out_path+=("$bin_dir/morvellan" "$bin_dir/morvellan-uninstall")
+  out_detail+=("$tree/bin/morvellan" "$uninstaller")
+
+  # Nothing of anyone else's is overwritten: a path that exists must be one this install wrote.
+  for i in "${!out_path[@]}"; do
+    if [[ -e "${out_path[$i]}" || -L "${out_path[$i]}" ]] && ! in_record "${out_kind[$i]}" "${out_path[$i]}"; then
+      die "${out_path[$i]} zaten var ve bu kurulumun değil; hiçbir şey değiştirilmedi"
+    fi
+  done
+  if [[ $old == 0 && (-e "$tree" || -L "$tree") ]]; then
+    die "$tree zaten var ve bu kurulumun değil; hiçbir şey değiştirilmedi"
+  fi
+
+  entry_draft="$(mktemp -- "$base/.girdi-XXXXXX")"
+  write_desktop_entry "${entries[0]}" "$entry_draft" "$tree/bin/morvellan"
+  chmod 0644 "$entry_draft"
+  out_detail[0]="$(sha256_of "$entry_draft")"
+
+  # From here on a record covers everything, old and new, so an interrupted install can be
+  # finished by running it again or undone by uninstalling.
+  local dirs=() planned=()
+  for i in "${!old_kind[@]}"; do
+    if [[ "${old_kind[$i]}" == dir ]]; then dirs+=("${old_path[$i]}"); fi
+  done
+  for i in "${out_path[@]}"; do mapfile -t -O "${#planned[@]}" planned < <(missing_dirs "$i"); done
+  local final_kind=("${out_kind[@]}") final_path=("${out_path[@]}") final_detail=("${out_detail[@]}")
+  local stale=()
+  for i in "${!old_kind[@]}"; do
+    case "${old_kind[$i]}" in
+      file | link)
+        local still=0
+        for j in "${!final_path[@]}"; do [[ "${final_path[$j]}" == "${old_path[$i]}" ]] && still=1; done
+        if ((!still)); then
+          stale+=("$i")
+          out_kind+=("${old_kind[$i]}") out_path+=("${old_path[$i]}") out_detail+=("${old_detail[$i]}")
+        fi
+        ;;
+    esac
+  done
+  write_record "$record" "$app_id" "${dirs[@]}" "${created_dirs[@]}" "${planned[@]}"
+  committed=1
+
+  # The tree: the new one takes the old one's place; a running client keeps its open files.
+  chmod 0755 "$staging"
+  if [[ -e "$tree" || -L "$tree" ]]; then
+    local previous
+    previous="$(mktemp -u -- "$base/.app.onceki-XXXXXX")"
+    mv -T -- "$tree" "$previous"
+    mv -T -- "$staging" "$tree"
+    rm -rf -- "$previous"
+  else
+    mv -T -- "$staging" "$tree"
+  fi
+  staging=""
+
+  install -m 0755 -- "$(readlink -f -- "${BASH_SOURCE[0]}")" "$uninstaller.new"
+  mv -f -T -- "$uninstaller.new" "$uninstaller"
+
+  for i in "${!final_path[@]}"; do
+    ensure_dir "$(dirname -- "${final_path[$i]}")"
+    if [[ "${final_kind[$i]}" == file ]]; then
+      mv -f -T -- "$entry_draft" "${final_path[$i]}"
+      entry_draft=""
+    else
+      rm -f -- "${final_path[$i]}"
+      ln -s -- "${final_detail[$i]}" "${final_path[$i]}"
+    fi
+  done
+  # What the earlier install wrote and this one doesn't any more.
+  for i in "${stale[@]}"; do remove_entry "${old_kind[$i]}" "${old_path[$i]}" "${old_detail[$i]}"; done
+  out_kind=("${final_kind[@]}") out_path=("${final_path[@]}") out_detail=("${final_detail[@]}")
+  write_record "$record" "$app_id" "${dirs[@]}" "${created_dirs[@]}"
+
+  refresh_caches
+  if [[ $old == 1 ]]; then say "Morvellan ${version} sürümüne yükseltildi: $tree"; else say "Morvellan ${version} kuruldu: $tree"; fi
+  report_kept
+  case ":${PATH:-}:" in
+    *":$bin_dir:"*) ;;
+    *) say "$bin_dir PATH'te değil; oturum yeniden açıldığında eklenir (ya da PATH'e kendiniz ekleyin)." ;;
+  esac
+}
+
+usage() {
+  say "Kullanım: $(basename -- "$0") [ARŞİV]"
+  say "          $(basename -- "$0") --uninstall [--purge]"
+}
+
+mode=install purge=0 archive=""
+[[ "$(basename -- "$0")" == morvellan-uninstall ]] && mode=uninstall
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --uninstall) mode=uninstall ;;
+    --purge) purge=1 ;;
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    -*)
+      usage >&2
+      exit 2
+      ;;
+    *)
+      [[ -z "$archive" ]] || {
+        usage >&2
+        exit 2
+      }
+      archive="$1"
+      ;;
+  esac
+  shift
+done
+
+if [[ "$mode" == uninstall ]]; then
+  [[ -z "$archive" ]] || {
+    usage >&2
+    exit 2
+  }
+  run_uninstall "$purge"
+else
+  [[ "$purge" == 0 ]] || {
+    usage >&2
+    exit 2
+  }
+  run_install "${archive:-$(default_archive)}"
+fi
