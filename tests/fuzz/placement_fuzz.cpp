@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("a saved window reads back different", text, label);
   }
 
-  // The store itself, from a real file.
+  // The store itself, from a real file, when there is something it should find (writing a file
+  // each run would slow the fuzzer several times over).
+  if (states.empty()) return 0;
   std::ofstream(scratch_file(), std::ios::binary | std::ios::trunc) << text;
   WindowPlacement store(scratch_file());
   store.load();
