@@ -136,6 +136,8 @@ def archive_seeds(folder):
         gzip.compress(with_size(one, b"\x80" + b"\0" * 3 + b"\x7f" + b"\xff" * 7), mtime=0))
     (folder / "negative-size-base256.tar").write_bytes(with_size(one, b"\xff" * 12))
     (folder / "truncated.tar.gz").write_bytes(gzip.compress(tar_bytes(ARCHIVES["install-tree"]), mtime=0)[:150])
+    # A gzip header and a few bytes of deflate data: the reader fails to open it without saying why.
+    (folder / "cut-gzip-no-message.gz").write_bytes(bytes.fromhex("1f8b080000ffff6f7574730000"))
 
 
 def minisign_seeds(folder):
