@@ -72,3 +72,22 @@ set(CPACK_PACKAGE_VERSION "${MORVELLAN_VERSION}")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_PACKAGE_FILE_NAME "morvellan-${MORVELLAN_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR}")
 include(CPack)
+
+# --- Debian package ---------------------------------------------------------------------------
+# scripts/make-deb.sh stages `cmake --install --prefix /usr` and adds these files, which belong to
+# the package and not to the install tree (so neither the update package nor its install manifest
+# has them): DEBIAN/control without the fields computed from the staged files (Architecture,
+# Depends, Installed-Size), the copyright file, the changelog and the manual page.
+file(READ "${MORVELLAN_CONFIG}" _deb_record)
+morvellan_read_json(MORVELLAN_DEB_PACKAGE "Configuration record ${MORVELLAN_CONFIG}" "${_deb_record}" package name)
+morvellan_read_json(_deb_email "Configuration record ${MORVELLAN_CONFIG}" "${_deb_record}" supportEmail)
+set(MORVELLAN_DEB_MAINTAINER "${MORVELLAN_AUTHORS} <${_deb_email}>")
+# Debian sorts 3.2.0~rc.1 before 3.2.0; a dash there would start the Debian revision.
+string(REPLACE "-" "~" MORVELLAN_DEB_VERSION "${MORVELLAN_VERSION}")
+set(MORVELLAN_DEB_VERSION "${MORVELLAN_DEB_VERSION}-1")
+string(TIMESTAMP MORVELLAN_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP MORVELLAN_DEB_YEAR "%Y" UTC)
+foreach(_deb_file control copyright changelog morvellan.1)
+  configure_file("${PROJECT_SOURCE_DIR}/packaging/debian/${_deb_file}.in"
+                 "${PROJECT_BINARY_DIR}/packaging/debian/${_deb_file}" @ONLY)
+endforeach()
