@@ -5,8 +5,9 @@
 #   targets: url bridge manifest minisign archive placement
 # Build folder: $MORVELLAN_FUZZ_BUILD_DIR or build/fuzz. Seeds are tests/fuzz/seeds/<target>/;
 # the URL parser's are the inputs and bases of the URL conformance data, written anew on each
-# run. The corpus each fuzzer grows stays in the build folder's corpus/<target>/ between runs;
-# each run's output is kept in logs/<target>.log.
+# run. A target may have a dictionary, tests/fuzz/<target>.dict. The corpus each fuzzer grows
+# stays in the build folder's corpus/<target>/ between runs; each run's output is kept in
+# logs/<target>.log.
 set -euo pipefail
 
 targets=(url bridge manifest minisign archive placement)
@@ -90,11 +91,13 @@ for t in "${chosen[@]}"; do
   else
     seeds="$root/tests/fuzz/seeds/$t"
   fi
+  dictionary=()
+  if [[ -f "$root/tests/fuzz/$t.dict" ]]; then dictionary=(-dict="$root/tests/fuzz/$t.dict"); fi
   echo "== $t: $limit_flag" >&2
   status=0
   "$build_dir/${t}_fuzz" "$limit_flag" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=4096 \
-    -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>&1 | tee "$log" >&2 ||
-    status=$?
+    "${dictionary[@]}" -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>&1 |
+    tee "$log" >&2 || status=$?
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   seconds="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
   result=clean
