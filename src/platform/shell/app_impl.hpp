@@ -25,6 +25,7 @@ struct WindowImpl {
   WebKitWebView* view = nullptr;
   WindowHandlers handlers;
   std::weak_ptr<AppImpl> app;
+  bool badged = false;  // its icon carries the badge
 };
 
 struct AppImpl : std::enable_shared_from_this<AppImpl> {
@@ -39,6 +40,7 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   std::function<Result<>(App)> setup;
   std::function<void(App, std::vector<std::string>, std::string)> second_launch;
   bool setup_done = false;
+  unsigned launcher_count = 0;  // what the launcher entry shows: the windows that carry a badge
   std::unique_ptr<WindowPlacement> placement;
   InstanceLock lock;
 };

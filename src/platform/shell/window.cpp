@@ -4,6 +4,7 @@
 
 #include "platform/bridge/bridge.hpp"
 #include "platform/core/ui_thread.hpp"
+#include "platform/desktop/launcher_entry.hpp"
 #include "platform/web/asset_scheme.hpp"
 #include "platform/web/navigation_check.hpp"
 #include "shell/app_impl.hpp"
@@ -126,6 +127,17 @@ gboolean on_state_changed(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// The launcher entry counts the open windows that carry a badge; it hears only changes.
+void refresh_launcher_count(AppImpl& app) {
+  unsigned count = 0;
+  for (const auto& [label, window] : app.windows)
+    if (window->window && window->badged) ++count;
+  if (count == app.launcher_count) return;
+  app.launcher_count = count;
+  publish_launcher_count(app.gtk ? g_application_get_dbus_connection(G_APPLICATION(app.gtk.get())) : nullptr,
+                         app.settings.id, count);
+}
+
 void on_destroy(GtkWidget*, gpointer data) {
   auto& p = record_of(data);
   p.window = nullptr;
@@ -133,6 +145,8 @@ void on_destroy(GtkWidget*, gpointer data) {
   if (auto u = p.app.lock()) {
     auto it = u->windows.find(p.label);
     if (it != u->windows.end() && it->second.get() == &p) u->windows.erase(it);
+    // A window that goes takes its badge with it.
+    if (p.badged) refresh_launcher_count(*u);
   }
 }
 
@@ -297,6 +311,8 @@ Result<> Window::set_zoom(double level) {
 
 Result<> Window::set_badge(GdkPixbuf* badge) {
   if (!is_open()) return std::unexpected(closed_error());
+  impl_->badged = badge != nullptr;
+  if (auto app = impl_->app.lock()) refresh_launcher_count(*app);
   if (!badge) {
     gtk_window_set_icon(impl_->window, nullptr);  // back to the application's default icon
     return {};

@@ -1,0 +1,16 @@
+// The application's entry in docks and launchers: a count shown over its icon while the count is
+// visible. Docks and shells on Linux read it from the launcher-entry signal on the session bus
+// (com.canonical.Unity.LauncherEntry); a window's own icon (_NET_WM_ICON) is shown by few of them.
+#pragma once
+
+#include <string>
+
+typedef struct _GDBusConnection GDBusConnection;
+
+namespace morvellan::platform {
+
+// Publishes `count` for the desktop entry `<app_id>.desktop`: visible when not zero, cleared at
+// zero. Failures are dropped (no bus, nobody listening). UI thread.
+void publish_launcher_count(GDBusConnection* connection, const std::string& app_id, unsigned count);
+
+}  // namespace morvellan::platform
