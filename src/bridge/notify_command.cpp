@@ -19,7 +19,11 @@ void notify_command(platform::CommandCall call) {
   if (!text) return call.completion.fail(text.error().message);
 
   auto content = notification_content(*title, *text);
-  platform::show_notification(call.app, content.title, content.body);
+  // A click on it leads back to the window that asked (or to "main" when that one has gone).
+  std::optional<platform::NotificationClick> click;
+  if (call.window)
+    click = platform::NotificationClick{std::string(kWindowNotificationAction), call.window->label()};
+  platform::show_notification(call.app, content.title, content.body, click);
   call.completion.complete(nullptr);
 }
 

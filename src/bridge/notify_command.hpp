@@ -9,6 +9,9 @@
 
 namespace morvellan {
 
+// The application action a click on a "bildir" notification runs, with the calling window's label.
+inline constexpr std::string_view kWindowNotificationAction = "notification-window";
+
 inline constexpr std::size_t max_title_length = 120;
 inline constexpr std::size_t max_text_length = 300;
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bridge/command_dispatcher.hpp"
+#include "bridge/notify_command.hpp"
 #include "bridge/page_stand_ins.hpp"
 #include "lib/access_table.hpp"
 #include "lib/config.hpp"
@@ -19,9 +20,11 @@
 #include "platform/core/big_stack.hpp"
 #include "platform/core/fatal.hpp"
 #include "platform/desktop/menu.hpp"
+#include "platform/desktop/notifications.hpp"
 #include "platform/desktop/product_icon.hpp"
 #include "platform/web/downloads.hpp"
 #include "platform/web/web_extension.hpp"
+#include "shell/bring_forward.hpp"
 #include "shell/panel_windows.hpp"
 #include "shell/second_launch.hpp"
 #include "update/update.hpp"
@@ -37,6 +40,9 @@ platform::Result<> setup_step(platform::App app) {
   if (!menu) return std::unexpected(menu.error());
   if (auto applied = platform::set_app_menu(app, *menu); !applied) return applied;
   platform::add_menu_event_handler(app, handle_menu_event);
+  platform::install_notification_action(
+      app, std::string(kWindowNotificationAction),
+      [app](const std::string& label) { bring_window_forward(app, label); });
 
   auto main_window = create_panel_window(app, "main", "index.html");
   if (!main_window) return std::unexpected(main_window.error());
