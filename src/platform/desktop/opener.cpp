@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <memory>
+
 #include "platform/core/gobject.hpp"
 #include "platform/core/ui_thread.hpp"
 
@@ -25,6 +27,31 @@ void open_with_default_app(const std::string& uri) {
     launch();
   else
     post_to_ui(launch);
+}
+
+void show_in_file_manager(const std::string& path) {
+  assert_ui_thread();
+  GCharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
+  GCharPtr folder(g_path_get_dirname(path.c_str()));
+  GCharPtr folder_uri(g_filename_to_uri(folder.get(), nullptr, nullptr));
+  if (!uri || !folder_uri) return;
+  GError* error = nullptr;
+  auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error));
+  GErrorPtr bus_error(error);
+  if (!bus) return open_with_default_app(folder_uri.get());
+  const char* items[] = {uri.get(), nullptr};
+  g_dbus_connection_call(
+      bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+      "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", items, ""), nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::string> fallback(static_cast<std::string*>(data));
+        GError* call_error = nullptr;
+        GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &call_error));
+        GErrorPtr dropped(call_error);
+        if (!reply) open_with_default_app(*fallback);
+      },
+      new std::string(folder_uri.get()));
 }
 
 }  // namespace morvellan::platform
