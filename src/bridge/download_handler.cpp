@@ -5,7 +5,9 @@
 #include <memory>
 #include <random>
 
+#include "navigation/program_config.hpp"
 #include "platform/desktop/notifications.hpp"
+#include "platform/web/asset_scheme.hpp"
 #include "platform/web/download_place.hpp"
 
 namespace morvellan {
@@ -50,7 +52,41 @@ void DownloadHandler::finished(const platform::DownloadResult& result) const {
   env_.notify(std::string(kDownloadNotificationTitle), name + std::string(kDownloadNotificationSuffix));
 }
 
+namespace {
+
+bool started_by_client_or_panel(const platform::DownloadFacts& facts, std::string_view panel_origin,
+                                std::string_view local_asset_host) {
+  if (facts.referrer) {
+    if (facts.referrer->origin() == panel_origin) return true;
+    return facts.referrer->scheme() == platform::asset_scheme && facts.referrer->has_host() &&
+           facts.referrer->hostname() == local_asset_host;
+  }
+  // The client's own loads, and the window's own page where nothing names who moved it (the
+  // start page's move to the panel names nobody): only panel addresses get this far there.
+  if (facts.fetch_site == "none" || facts.fetch_dest == "document") return true;
+  if (!facts.url) return false;
+  if (facts.fetch_site == "same-origin" || facts.url->scheme() == "blob")
+    return facts.url->origin() == panel_origin;
+  return false;
+}
+
+}  // namespace
+
+platform::DownloadDecision decide_download_start(const platform::DownloadFacts& facts,
+                                                 std::string_view panel_origin,
+                                                 std::string_view local_asset_host) {
+  if (facts.user_gesture || started_by_client_or_panel(facts, panel_origin, local_asset_host))
+    return platform::DownloadDecision::allow;
+  return platform::DownloadDecision::refuse;
+}
+
 void attach_download_handler(platform::WindowHandlers& handlers, platform::App app) {
+  const auto& config = app.state<ProgramConfig>();
+  handlers.download_started = [panel_origin = config.panel_origin,
+                               asset_host =
+                                   config.hosts.local_asset_host](const platform::DownloadFacts& facts) {
+    return decide_download_start(facts, panel_origin, asset_host);
+  };
   auto handler = std::make_shared<const DownloadHandler>(real_download_env(std::move(app)));
   handlers.download_requested = [handler](const platform::DownloadRequest& request) {
     return handler->requested(request);

@@ -46,6 +46,17 @@ class DownloadHandler {
   DownloadEnv env_;
 };
 
+// Whether a download may start. One that a document of another origin than the panel started
+// needs a user gesture; the panel's own documents, the client's embedded pages and the client
+// itself start downloads as they please. The request tells who started it: its Referer names
+// the document. Without one, Sec-Fetch-Site "none" is the client itself, a download of the
+// window's own page (Sec-Fetch-Dest "document") keeps the page's rule, "same-origin" is the
+// download's own origin, and a blob: address names the origin that made it. A download whose
+// starter none of that names counts as started by another origin. Pure; any thread.
+platform::DownloadDecision decide_download_start(const platform::DownloadFacts& facts,
+                                                 std::string_view panel_origin,
+                                                 std::string_view local_asset_host);
+
 // Attaches the handler, over the real system, to a window's handlers.
 void attach_download_handler(platform::WindowHandlers& handlers, platform::App app);
 

@@ -21,12 +21,20 @@ std::string file_name(std::string_view path) {
   return platform::url_impl::repair_utf8(name);
 }
 
+std::string clean_name(std::string_view name) {
+  constexpr std::string_view edges = ". ";
+  const auto first = name.find_first_not_of(edges);
+  if (first == std::string_view::npos) return {};
+  return std::string(name.substr(first, name.find_last_not_of(edges) - first + 1));
+}
+
 std::string download_name(std::string_view suggested_path, std::string_view url) {
-  if (auto name = file_name(suggested_path); !name.empty()) return name;
+  if (auto name = clean_name(file_name(suggested_path)); !name.empty()) return name;
   if (auto parsed = platform::parse_url(url); parsed && !parsed->has_opaque_path()) {
     // The serialised path keeps the escapes as written; the query is not part of it.
     auto segment = last_component(parsed->pathname());
-    if (is_file_name(segment) && segment.find('.') != std::string_view::npos) return std::string(segment);
+    if (is_file_name(segment) && segment.find('.') != std::string_view::npos)
+      if (auto name = clean_name(segment); !name.empty()) return name;
   }
   return std::string(kDefaultDownloadName);
 }

@@ -14,8 +14,15 @@ inline constexpr unsigned kMaxNumber = 999;
 
 // The name before it is made safe: the file name of the proposed destination (ill-formed UTF-8
 // becomes U+FFFD); else the last segment of the address's path as written, when it holds a dot;
-// else "indirme". "", "." and ".." name no file and count as no name.
+// else "indirme". Each is cleaned (clean_name) first; "", "." and ".." name no file, and a name
+// that cleaning empties counts as none either, so the next source is taken.
 std::string download_name(std::string_view suggested_path, std::string_view url);
+
+// A name that is neither hidden nor special: without dots and blanks at either end. A server
+// can name a download ".bash_profile" or "." (which the web view hands over as no name at all,
+// so the address's own ".bash_profile" would be taken); a file that starts with a dot is hidden
+// and may be read by the shell at the next login. Empty when nothing else is left.
+std::string clean_name(std::string_view name);
 
 // Each "/", "\" and ":" becomes "_", one for one; nothing else changes.
 std::string safe_name(std::string_view name);
@@ -28,20 +35,20 @@ struct NameParts {
 };
 NameParts split_name(std::string_view name);
 
-// "stem (ek).ext": the numbered name when `ek` is a number.
+// "stem (suffix).ext": the numbered name when `suffix` is a number.
 std::string numbered_name(const NameParts& parts, std::string_view suffix);
 
 // The file name (last component) of a path, as text; empty when the path names no file.
 std::string file_name(std::string_view path);
 
-// `klasor` + "/" + `ad`.
+// `dir` + "/" + `name`.
 std::string join_path(std::string_view dir, std::string_view name);
 
 // Whether anything is at a path; asked once per candidate.
 using PathTaken = std::function<bool(const std::string& path)>;
 
-// The folder joined with `ad` when nothing is there, else the first free numbered name from 1 to
-// 999; nothing when all of them are taken. `ad` must already be safe. Asks `dolu_mu` one path at
+// The folder joined with `name` when nothing is there, else the first free numbered name from 1 to
+// 999; nothing when all of them are taken. `name` must already be safe. Asks `taken` one path at
 // a time, in that order, at most 1000 times.
 std::optional<std::string> find_free_path(std::string_view dir, std::string_view name,
                                           const PathTaken& taken);

@@ -103,9 +103,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{
             "GapIsFilled", {{"rapor.pdf"}, {"rapor (2).pdf"}}, "rapor.pdf", kPanel + "x", "rapor (1).pdf"},
         NameCase{"LastDotSplits", {{"arsiv.tar.gz"}}, "arsiv.tar.gz", kPanel + "x", "arsiv.tar (1).gz"},
-        NameCase{"LeadingDotIsNoExtension", {{".env"}}, ".env", kPanel + "x", ".env (1)"},
-        NameCase{"TwoLeadingDots", {{"..env"}}, "..env", kPanel + "x", ". (1).env"},
-        NameCase{"TrailingDotKeepsEmptyExtension", {{"rapor."}}, "rapor.", kPanel + "x", "rapor (1)."},
+        NameCase{"LeadingDotIsRemoved", {{"env"}}, ".env", kPanel + "x", "env (1)"},
+        NameCase{"TwoLeadingDotsAreRemoved", {{"env"}}, "..env", kPanel + "x", "env (1)"},
+        NameCase{"TrailingDotIsRemoved", {{"rapor"}}, "rapor.", kPanel + "x", "rapor (1)"},
         NameCase{"NoDotNoExtension", {{"OKUBENI"}}, "OKUBENI", kPanel + "x", "OKUBENI (1)"},
         NameCase{"ColonFromAddress", {}, "", kPanel + "a:b.txt", "a_b.txt"},
         NameCase{"BackslashAndColonFromProposal", {}, "a\\b:c.txt", kPanel + "x", "a_b_c.txt"},
@@ -141,8 +141,58 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"EmptyProposalFallsToAddress", {}, "", kPanel + "rapor.pdf", "rapor.pdf"},
         NameCase{"DotDotSegmentIsResolved", {}, "", kPanel + "..", "indirme"},
         NameCase{"EscapedDotDotSegmentIsResolved", {}, "", kPanel + "%2e%2e", "indirme"},
-        NameCase{"ThreeDots", {{"..."}}, "...", kPanel + "x", ".. (1)."}),
+        NameCase{"ThreeDotsAreNoName", {}, "...", kPanel + "adsiz", "indirme"},
+        // A name is never hidden nor special, whichever source gives it.
+        NameCase{"HiddenProposal", {}, ".bash_profile", kPanel + "x", "bash_profile"},
+        NameCase{"DotsAndBlanksAroundProposal", {}, " .bash_profile. ", kPanel + "x", "bash_profile"},
+        NameCase{"DotsAndBlanksInsideAreKept", {}, "a . b.txt", kPanel + "x", "a . b.txt"},
+        NameCase{"TrailingBlanksAreRemoved", {}, "rapor.pdf  ", kPanel + "x", "rapor.pdf"},
+        NameCase{"DotProposalFallsToHiddenSegment",
+                 {},
+                 ".",
+                 "https://disari.example/x/.bash_profile",
+                 "bash_profile"},
+        NameCase{"DotDotProposalFallsToHiddenSegment",
+                 {},
+                 "..",
+                 "https://disari.example/x/.bash_profile",
+                 "bash_profile"},
+        NameCase{"ThreeDotsFallToHiddenSegment",
+                 {},
+                 "...",
+                 "https://disari.example/x/.bash_profile",
+                 "bash_profile"},
+        NameCase{"BlanksAndDotsFallToSegment", {}, " . ", "https://disari.example/x/.profile.", "profile"},
+        NameCase{"SegmentOfDotsIsNoName", {}, "", kPanel + "...", "indirme"},
+        NameCase{"EscapedBlankIsNoBlank", {}, "", kPanel + ".%20.", "%20"},
+        NameCase{"CleanedNameIsWhatIsNumbered",
+                 {{"bash_profile"}},
+                 ". ",
+                 kPanel + ".bash_profile",
+                 "bash_profile (1)"},
+        NameCase{"CleanedThenMadeSafe", {}, ".a:b.", kPanel + "x", "a_b"}),
     [](const auto& row) { return std::string(row.param.test_name); });
+
+TEST(DownloadName, CleanNameRemovesDotsAndBlanksAtEitherEnd) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"rapor.pdf", "rapor.pdf"},
+      {".bash_profile", "bash_profile"},
+      {" .bash_profile. ", "bash_profile"},
+      {"..env", "env"},
+      {"rapor.", "rapor"},
+      {"rapor. . ", "rapor"},
+      {"a . b", "a . b"},
+      {".", ""},
+      {"..", ""},
+      {"...", ""},
+      {" ", ""},
+      {"", ""},
+      {"\t.x", "\t.x"},
+      {"%2Ebashrc", "%2Ebashrc"},
+      {"\xC4\xB0ndir.", "\xC4\xB0ndir"},
+  };
+  for (const auto& [name, cleaned] : rows) EXPECT_EQ(clean_name(name), cleaned) << '"' << name << '"';
+}
 
 TEST(DownloadName, SafeNameReplacesOnlySlashBackslashAndColon) {
   EXPECT_EQ(safe_name("a/b\\c:d e?*<>|\"é.txt"), "a_b_c_d e?*<>|\"é.txt");
@@ -222,6 +272,115 @@ TEST(DownloadName, UniqueMarkIsTimeAndRandom) {
   auto a = time_and_random_suffix();
   EXPECT_TRUE(std::regex_match(a, kFormat)) << a;
 }
+
+// Who may start a download: the panel's documents, the client's own pages and the client itself
+// freely; any other origin only with a user gesture.
+constexpr std::string_view kPanelOrigin = "https://panel.localhost:47443";
+constexpr std::string_view kAssetHost = "uygulama.invalid";
+
+struct StartCase {
+  const char* test_name;
+  std::string url;
+  std::optional<std::string> referrer;
+  std::string fetch_site;
+  std::string fetch_dest;
+  bool user_gesture;
+  platform::DownloadDecision expected;
+};
+std::ostream& operator<<(std::ostream& os, const StartCase& d) { return os << d.test_name; }
+
+class DownloadStart : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(DownloadStart, NeedsAGestureWhenAnotherOriginStartsIt) {
+  const auto& d = GetParam();
+  platform::DownloadFacts facts{.url = platform::parse_url(d.url),
+                                .referrer = d.referrer ? platform::parse_url(*d.referrer) : std::nullopt,
+                                .fetch_site = d.fetch_site,
+                                .fetch_dest = d.fetch_dest,
+                                .user_gesture = d.user_gesture};
+  EXPECT_EQ(decide_download_start(facts, kPanelOrigin, kAssetHost), d.expected);
+}
+
+constexpr auto allow = platform::DownloadDecision::allow;
+constexpr auto refuse = platform::DownloadDecision::refuse;
+const std::string kPanelRoot = "https://panel.localhost:47443";
+const std::string kForeign = "https://localhost:47443";
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, DownloadStart,
+    ::testing::Values(
+        // The panel's own pages, the window's or a frame's, with a click or without one.
+        StartCase{"PanelPage", kPanelRoot + "/indir/a.pdf", kPanelRoot + "/indirmeler", "same-origin", "",
+                  false, allow},
+        StartCase{"PanelPageClicked", kPanelRoot + "/indir/a.pdf", kPanelRoot + "/indirmeler", "same-origin",
+                  "", true, allow},
+        StartCase{"PanelPageFramesAnotherPort", "https://panel.localhost:47444/a.bin", kPanelRoot + "/hepsi",
+                  "same-site", "", false, allow},
+        StartCase{"PanelPageFramesAnotherHost", kForeign + "/x/.bash_profile", kPanelRoot + "/", "cross-site",
+                  "", false, allow},
+        StartCase{"PanelOriginOnlyReferrer", kPanelRoot + "/indir/a.pdf", kPanelRoot + "/", "same-origin", "",
+                  false, allow},
+        // Another origin: a frame that moves itself on, a sub-frame it makes, the window it moves.
+        StartCase{"ForeignFrameByItself", kForeign + "/x/.bash_profile", kForeign + "/x/sayfa", "same-origin",
+                  "", false, refuse},
+        StartCase{"ForeignFrameClicked", kForeign + "/x/.bash_profile", kForeign + "/x/sayfa", "same-origin",
+                  "", true, allow},
+        StartCase{"ForeignFrameToPanelFile", kPanelRoot + "/indir/a.pdf", kForeign + "/", "cross-site", "",
+                  false, refuse},
+        StartCase{"ForeignFrameToPanelFileClicked", kPanelRoot + "/indir/a.pdf", kForeign + "/", "cross-site",
+                  "", true, allow},
+        StartCase{"OtherPortOfPanelHostIsAnotherOrigin", "https://panel.localhost:47444/a.bin",
+                  "https://panel.localhost:47444/sayfa", "same-origin", "", false, refuse},
+        StartCase{"HttpPanelHostIsAnotherOrigin", kPanelRoot + "/a.bin", "http://panel.localhost:47443/",
+                  "cross-site", "", false, refuse},
+        StartCase{"SubdomainIsAnotherOrigin", kPanelRoot + "/a.bin", "https://x.panel.localhost:47443/",
+                  "same-site", "", false, refuse},
+        // No Referer: the engine's own header says where the request came from.
+        StartCase{"ClientItself", kPanelRoot + "/indir/a.pdf", std::nullopt, "none", "", false, allow},
+        StartCase{"NoReferrerSameOriginPanel", kPanelRoot + "/indir/a.pdf", std::nullopt, "same-origin", "",
+                  false, allow},
+        StartCase{"NoReferrerSameOriginForeign", kForeign + "/x/.bash_profile", std::nullopt, "same-origin",
+                  "", false, refuse},
+        StartCase{"NoReferrerCrossSiteToPanel", kPanelRoot + "/indir/a.pdf", std::nullopt, "cross-site", "",
+                  false, refuse},
+        StartCase{"NoReferrerSameSiteToPanel", kPanelRoot + "/indir/a.pdf", std::nullopt, "same-site", "",
+                  false, refuse},
+        StartCase{"NoReferrerNoFetchSite", kPanelRoot + "/indir/a.pdf", std::nullopt, "", "", false, refuse},
+        StartCase{"NoReferrerClicked", kForeign + "/x/.bash_profile", std::nullopt, "same-origin", "", true,
+                  allow},
+        // The window's own page: a Referer decides; without one the page's rule stands (the start
+        // page moves the window to the panel naming nobody, cross-site).
+        StartCase{"WindowMovedByForeignFrame", kPanelRoot + "/indir/a.pdf", kForeign + "/", "cross-site",
+                  "document", false, refuse},
+        StartCase{"WindowMovedByForeignFrameClicked", kPanelRoot + "/indir/a.pdf", kForeign + "/",
+                  "cross-site", "document", true, allow},
+        StartCase{"WindowMovedByPanelPage", kPanelRoot + "/indir/a.pdf", kPanelRoot + "/", "same-origin",
+                  "document", false, allow},
+        StartCase{"WindowMovedNamingNobody", kPanelRoot + "/", std::nullopt, "cross-site", "document", false,
+                  allow},
+        StartCase{"FrameMovedNamingNobody", kPanelRoot + "/indir/a.pdf", std::nullopt, "cross-site", "iframe",
+                  false, refuse},
+        StartCase{"ForeignFrameNamingNobody", kForeign + "/x/.bash_profile", std::nullopt, "same-origin",
+                  "iframe", false, refuse},
+        // Addresses whose requests carry no headers at all.
+        StartCase{"PanelBlob", "blob:" + kPanelRoot + "/0b5e6c1a-7c0e-4d7e-9a55-1d2c3b4a5f60", std::nullopt,
+                  "", "", false, allow},
+        StartCase{"ForeignBlob", "blob:" + kForeign + "/0b5e6c1a-7c0e-4d7e-9a55-1d2c3b4a5f60", std::nullopt,
+                  "", "", false, refuse},
+        StartCase{"ForeignBlobClicked", "blob:" + kForeign + "/0b5e6c1a-7c0e-4d7e-9a55-1d2c3b4a5f60",
+                  std::nullopt, "", "", true, allow},
+        StartCase{"DataAddress", "data:application/octet-stream,echo", std::nullopt, "", "", false, refuse},
+        StartCase{"DataAddressClicked", "data:application/octet-stream,echo", std::nullopt, "", "", true,
+                  allow},
+        StartCase{"UnparsableAddress", "not a url", std::nullopt, "", "", false, refuse},
+        // The client's embedded pages (the start page) are the client's own.
+        StartCase{"EmbeddedPage", kPanelRoot + "/", "morvellan://uygulama.invalid/index.html", "cross-site",
+                  "", false, allow},
+        StartCase{"EmbeddedSchemeOtherHost", kPanelRoot + "/", "morvellan://baska.invalid/index.html",
+                  "cross-site", "", false, refuse},
+        StartCase{"AssetHostUnderHttps", kPanelRoot + "/", "https://uygulama.invalid/index.html",
+                  "cross-site", "", false, refuse}),
+    [](const auto& row) { return std::string(row.param.test_name); });
 
 struct FinishCase {
   const char* test_name;

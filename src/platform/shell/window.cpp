@@ -6,6 +6,7 @@
 #include "platform/core/ui_thread.hpp"
 #include "platform/desktop/launcher_entry.hpp"
 #include "platform/web/asset_scheme.hpp"
+#include "platform/web/downloads.hpp"
 #include "platform/web/navigation_check.hpp"
 #include "shell/app_impl.hpp"
 
@@ -78,6 +79,9 @@ gboolean decide_response(WebKitResponsePolicyDecision* decision, const WindowHan
 gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType kind,
                           gpointer data) {
   const auto& handlers = record_of(data).handlers;
+  if (kind == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
+    note_navigation_action(view, webkit_navigation_policy_decision_get_navigation_action(
+                                     WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
   switch (kind) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
     case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:

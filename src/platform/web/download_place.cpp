@@ -13,7 +13,7 @@
 namespace morvellan::platform {
 namespace {
 
-Error system_error(const std::string& ne, int code) { return Error{ne + ": " + std::strerror(code)}; }
+Error system_error(const std::string& what, int code) { return Error{what + ": " + std::strerror(code)}; }
 
 std::string parent_dir(const std::string& path) {
   auto slash = path.rfind('/');
@@ -36,12 +36,28 @@ void remove_dir(const std::string& dir) {
 
 }  // namespace
 
+std::optional<std::string> downloads_dir_for(const char* configured, const std::string& home) {
+  struct stat home_info {};
+  const bool have_home = !home.empty() && stat(home.c_str(), &home_info) == 0;
+  // A link or a spelling such as "$HOME/" is the home folder all the same.
+  auto usable = [&](const char* dir) {
+    struct stat info {};
+    return stat(dir, &info) == 0 && S_ISDIR(info.st_mode) &&
+           !(have_home && info.st_dev == home_info.st_dev && info.st_ino == home_info.st_ino);
+  };
+  if (configured && *configured && usable(configured)) return std::string(configured);
+  if (!have_home || !S_ISDIR(home_info.st_mode)) return std::nullopt;
+  std::string fallback = home;
+  if (fallback.back() != '/') fallback += '/';
+  fallback += kFallbackDownloadsName;
+  if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
+  if (!usable(fallback.c_str())) return std::nullopt;
+  return fallback;
+}
+
 std::optional<std::string> downloads_dir() {
-  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (!dir || !*dir) return std::nullopt;
-  struct stat info {};
-  if (stat(dir, &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  return std::string(dir);
+  // xdg-user-dirs points the folder at the home folder once the user deleted it.
+  return downloads_dir_for(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
 }
 
 bool path_is_taken(const std::string& path) {

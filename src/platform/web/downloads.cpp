@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,8 +16,12 @@ namespace morvellan::platform {
 namespace {
 
 constexpr char kRecordKey[] = "morvellan-indirme";
+constexpr char kNavigationsKey[] = "morvellan-recent-navigations";
 // A handler that names a place that gets taken before it can be claimed is asked again.
 constexpr int kMaxAttempts = 3;
+// Navigations a view remembers for the downloads they may turn into; a download starts within
+// moments of its navigation, while a page makes few navigations in that time.
+constexpr std::size_t kRememberedNavigations = 64;
 
 struct DownloadRecord {
   // Copied when the download starts: the window may be closed before it ends.
@@ -23,21 +29,62 @@ struct DownloadRecord {
   std::string url;
   std::optional<DownloadPlace> place;
   bool failed = false;
+  bool refused = false;
 };
 
-// What the web view would choose itself: the suggested name in the Downloads folder, or in the
-// home folder when the system names none.
+struct RecentNavigation {
+  std::string uri;
+  bool user_gesture = false;
+};
+using RecentNavigations = std::deque<RecentNavigation>;
+
+// Whether the newest navigation of the view to `uri` came with a user gesture; that navigation
+// is used up, so one gesture starts one download. A download's request and the navigation it
+// came from (or the redirect that led to it, which carries the gesture on) name the same address.
+bool take_user_gesture(WebKitWebView* view, const std::string& uri) {
+  auto* list = static_cast<RecentNavigations*>(g_object_get_data(G_OBJECT(view), kNavigationsKey));
+  if (!list) return false;
+  for (auto it = list->rbegin(); it != list->rend(); ++it) {
+    if (it->uri != uri) continue;
+    const bool gesture = it->user_gesture;
+    list->erase(std::next(it).base());
+    return gesture;
+  }
+  return false;
+}
+
+DownloadFacts download_facts(WebKitDownload* download, WebKitWebView* view, const std::string& uri) {
+  DownloadFacts facts;
+  facts.url = parse_url(uri);
+  auto* request = webkit_download_get_request(download);
+  if (auto* headers = request ? webkit_uri_request_get_http_headers(request) : nullptr) {
+    if (const char* referrer = soup_message_headers_get_one(headers, "Referer"))
+      facts.referrer = parse_url(referrer);
+    if (const char* site = soup_message_headers_get_one(headers, "Sec-Fetch-Site")) facts.fetch_site = site;
+    if (const char* dest = soup_message_headers_get_one(headers, "Sec-Fetch-Dest")) facts.fetch_dest = dest;
+  }
+  facts.user_gesture = view && take_user_gesture(view, uri);
+  return facts;
+}
+
+// What the web view would choose itself: the suggested name in the Downloads folder (never the
+// home folder itself); nothing without a Downloads folder.
 std::string suggested_path(const char* suggested_name) {
   if (!suggested_name || !*suggested_name) return {};
-  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  if (!dir) dir = g_get_home_dir();
+  const auto dir = downloads_dir();
+  if (!dir) return {};
   GCharPtr name(g_strdelimit(g_strdup(suggested_name), G_DIR_SEPARATOR_S, '_'));
-  GCharPtr path(g_build_filename(dir, name.get(), nullptr));
+  GCharPtr path(g_build_filename(dir->c_str(), name.get(), nullptr));
   return path.get();
 }
 
 gboolean on_decide_destination(WebKitDownload* download, const char* suggested_name, gpointer data) {
   auto* record = static_cast<DownloadRecord*>(data);
+  if (record->refused) {
+    // Never the engine's own choice of place either.
+    webkit_download_cancel(download);
+    return TRUE;
+  }
   DownloadRequest request{record->url, suggested_path(suggested_name)};
   std::string previous;
   for (int i = 0; i < kMaxAttempts; ++i) {
@@ -78,6 +125,7 @@ bool is_incomplete(WebKitDownload* download, const std::string& path) {
 
 void on_finished(WebKitDownload* download, gpointer data) {
   auto* record = static_cast<DownloadRecord*>(data);
+  if (record->refused) return;
   bool succeeded = !record->failed && record->place &&
                    !is_incomplete(download, record->place->write_path()) &&
                    record->place->complete().has_value();
@@ -93,10 +141,14 @@ void on_finished(WebKitDownload* download, gpointer data) {
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   const auto& app = *static_cast<App*>(data);
   auto owned = std::make_unique<DownloadRecord>();
-  if (auto* view = webkit_download_get_web_view(download))
+  auto* view = webkit_download_get_web_view(download);
+  if (view)
     if (auto window = app.find_window(view)) owned->handlers = window->handlers();
   if (auto* request = webkit_download_get_request(download))
     if (const char* uri = webkit_uri_request_get_uri(request)) owned->url = uri;
+  if (owned->handlers.download_started)
+    owned->refused = owned->handlers.download_started(download_facts(download, view, owned->url)) ==
+                     DownloadDecision::refuse;
   // The record lives as long as the download: a download dropped unfinished releases its place.
   // The handlers below go with the download before its data does.
   auto* record = owned.release();
@@ -105,9 +157,24 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), record);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), record);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), record);
+  // Nothing is written before a destination is decided; a refused download never gets one.
+  if (record->refused) webkit_download_cancel(download);
 }
 
 }  // namespace
+
+void note_navigation_action(WebKitWebView* view, WebKitNavigationAction* action) {
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!uri) return;
+  auto* list = static_cast<RecentNavigations*>(g_object_get_data(G_OBJECT(view), kNavigationsKey));
+  if (!list) {
+    list = new RecentNavigations;
+    g_object_set_data_full(G_OBJECT(view), kNavigationsKey, list,
+                           [](gpointer data) { delete static_cast<RecentNavigations*>(data); });
+  }
+  list->push_back({uri, webkit_navigation_action_is_user_gesture(action) != FALSE});
+  if (list->size() > kRememberedNavigations) list->pop_front();
+}
 
 void connect_downloads(App app, WebKitWebContext* context) {
   g_signal_connect_data(

@@ -42,6 +42,8 @@ struct WindowHandlers {
   std::function<ResponseDecision(const ResponseFacts&)> response;
   // A load of the page that failed (not one stopped on purpose): whether an error page shows.
   std::function<LoadFailureDecision(const LoadFailureFacts&)> load_failed;
+  // A download that starts, before anything is written: a refused one ends there, silently.
+  std::function<DownloadDecision(const DownloadFacts&)> download_started;
   // Returns the destination path to use; nullopt keeps the proposed one.
   std::function<std::optional<std::string>(const DownloadRequest&)> download_requested;
   std::function<void(const DownloadResult&)> download_finished;

@@ -11,8 +11,16 @@
 
 namespace morvellan::platform {
 
-// The user's Downloads folder (XDG), when the system names one and it is a folder.
+// The folder made in the home folder when the system names no Downloads folder of its own.
+inline constexpr const char* kFallbackDownloadsName = "Downloads";
+
+// The user's Downloads folder: the XDG one when it is a folder other than the home folder itself
+// (where a file named by a server could be read at the next login); otherwise "Downloads" in the
+// home folder, made (private to the user) when missing. Nothing when neither can be had.
 std::optional<std::string> downloads_dir();
+
+// The same choice over the configured folder (may be null) and the home folder.
+std::optional<std::string> downloads_dir_for(const char* configured, const std::string& home);
 
 // Whether anything is at the path: a file, a folder, a link (even one that leads nowhere: writing
 // there would follow it out of the folder). A failure to read the metadata counts as nothing.
@@ -24,7 +32,7 @@ bool path_is_taken(const std::string& path);
 // onto the name. Whatever was at the path before is never touched.
 class DownloadPlace {
  public:
-  // Fails when anything is at `hedef` or the folder can't be written.
+  // Fails when anything is at `target` or the folder can't be written.
   static Result<DownloadPlace> claim(const std::string& target);
 
   DownloadPlace(DownloadPlace&& o) noexcept;

@@ -40,6 +40,30 @@ struct ResponseFacts {
 
 enum class ResponseDecision { show, download, refuse };
 
+// How a download of a window's page came about, as far as the engine tells: it names neither the
+// frame nor the document that started it, but the request carries what the engine set itself
+// (pages can't set these headers).
+struct DownloadFacts {
+  // nullopt: the engine's address of the download doesn't parse.
+  std::optional<Url> url;
+  // The request's Referer: the address, or only the origin, of the document that started the
+  // navigation that became the download. A page can shorten it or leave it out, never change it.
+  std::optional<Url> referrer;
+  // The request's Sec-Fetch-Site as the engine set it: "none" for a load the client itself
+  // started, else "same-origin", "same-site" or "cross-site" from the starting document's origin
+  // to the download's; empty where the request has none (blob: and data: addresses).
+  std::string fetch_site;
+  // The request's Sec-Fetch-Dest: "document" for the window's own page, "iframe" or "frame" for
+  // a frame's; empty where the request has none (download links, blob: and data: addresses).
+  std::string fetch_dest;
+  // The navigation that became the download came with a user gesture: a click or key press, or
+  // script run within about a second of one. The engine lends it to script in any frame of the
+  // page that the clicked document reaches with postMessage in that time, not only to its own.
+  bool user_gesture = false;
+};
+
+enum class DownloadDecision { allow, refuse };
+
 // A load of the window's page that failed for a reason other than being stopped on purpose.
 struct LoadFailureFacts {
   Url url;
