@@ -11,8 +11,9 @@ build=(
   librsvg2-bin icoutils icnsutils
 )
 # What the client runs with besides its libraries: the web engine's process sandbox, its
-# launcher and D-Bus filter (the engine's package pulls them in today; the client relies on them).
-run=(bubblewrap xdg-dbus-proxy)
+# launcher and D-Bus filter (the engine's package pulls them in today; the client relies on them),
+# and the Turkish dictionary its spell checking uses.
+run=(bubblewrap xdg-dbus-proxy hunspell-tr)
 test=(
   libgtest-dev libgmock-dev
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool wmctrl x11-xkb-utils

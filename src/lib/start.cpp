@@ -13,6 +13,7 @@
 #include "lib/page_guard_data.hpp"
 #include "navigation/app_menu.hpp"
 #include "navigation/menu_actions.hpp"
+#include "navigation/panel_address.hpp"
 #include "navigation/program_config.hpp"
 #include "navigation/program_hooks.hpp"
 #include "navigation/zoom.hpp"
@@ -22,6 +23,7 @@
 #include "platform/desktop/menu.hpp"
 #include "platform/desktop/notifications.hpp"
 #include "platform/desktop/product_icon.hpp"
+#include "platform/web/context_menu.hpp"
 #include "platform/web/downloads.hpp"
 #include "platform/web/web_extension.hpp"
 #include "shell/bring_forward.hpp"
@@ -74,6 +76,11 @@ void start() {
         platform::set_web_extension_data(context, data);
       });
   shell.add_context_hook(platform::connect_downloads);
+  // Agency staff write Turkish in the panel's forms.
+  shell.add_context_hook(
+      [](platform::App, WebKitWebContext* context) { platform::enable_spell_checking(context, {"tr_TR"}); });
+  platform::install_context_menu(shell, {.open_link_label = "Bağlantıyı tarayıcıda aç",
+                                         .open_link = [](const std::string& url) { open_externally(url); }});
   platform::install_asset_scheme(shell, embedded_pages());
   platform::install_default_icon(shell, embedded_icons());
   // The command dispatcher behind the bridge, with the access-control record and what pages get

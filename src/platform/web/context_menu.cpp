@@ -1,0 +1,92 @@
+#include "platform/web/context_menu.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/core/gobject.hpp"
+
+namespace morvellan::platform {
+namespace {
+
+// The engine's items that don't work in a panel window: new windows of the engine's own (the
+// client opens none on its behalf), saving to a place of the engine's choosing, the inspector.
+constexpr WebKitContextMenuAction kRemoved[] = {
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,  WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW,
+    WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK,
+    WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK,   WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT,
+};
+
+bool removed(WebKitContextMenuAction action) {
+  return std::find(std::begin(kRemoved), std::end(kRemoved), action) != std::end(kRemoved);
+}
+
+void on_open_link(GSimpleAction*, GVariant* parameter, gpointer data) {
+  if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) return;
+  (*static_cast<std::function<void(const std::string&)>*>(data))(g_variant_get_string(parameter, nullptr));
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult* hit,
+                         gpointer data) {
+  const auto& settings = *static_cast<ContextMenuSettings*>(data);
+  for (GList* item = webkit_context_menu_get_items(menu); item;) {
+    GList* next = item->next;
+    auto* menu_item = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+    if (removed(webkit_context_menu_item_get_stock_action(menu_item)))
+      webkit_context_menu_remove(menu, menu_item);
+    item = next;
+  }
+  // A separator left first, last or next to another one by the removals goes too.
+  GList* items = webkit_context_menu_get_items(menu);
+  WebKitContextMenuItem* previous = nullptr;
+  for (GList* item = items; item;) {
+    GList* next = item->next;
+    auto* menu_item = WEBKIT_CONTEXT_MENU_ITEM(item->data);
+    const bool separator = webkit_context_menu_item_is_separator(menu_item);
+    if (separator && (!previous || webkit_context_menu_item_is_separator(previous) || !next))
+      webkit_context_menu_remove(menu, menu_item);
+    else
+      previous = menu_item;
+    item = next;
+  }
+
+  if (settings.open_link && webkit_hit_test_result_context_is_link(hit)) {
+    const char* uri = webkit_hit_test_result_get_link_uri(hit);
+    if (uri && *uri) {
+      auto action =
+          GRef<GSimpleAction>::adopt(g_simple_action_new("open-link-in-browser", G_VARIANT_TYPE_STRING));
+      g_signal_connect(action.get(), "activate", G_CALLBACK(on_open_link),
+                       const_cast<std::function<void(const std::string&)>*>(&settings.open_link));
+      if (webkit_context_menu_get_n_items(menu) > 0)
+        webkit_context_menu_prepend(menu, webkit_context_menu_item_new_separator());
+      webkit_context_menu_prepend(
+          menu, webkit_context_menu_item_new_from_gaction(
+                    G_ACTION(action.get()), settings.open_link_label.c_str(), g_variant_new_string(uri)));
+    }
+  }
+  return FALSE;  // the engine shows the menu as it now is
+}
+
+}  // namespace
+
+void install_context_menu(Shell& shell, ContextMenuSettings settings) {
+  // The settings live as long as the program; every window's menu reads them.
+  auto* kept = new ContextMenuSettings(std::move(settings));
+  shell.add_window_hook([kept](App, Window window) {
+    if (auto* view = window.web_view())
+      g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), kept);
+  });
+}
+
+void enable_spell_checking(WebKitWebContext* context, const std::vector<std::string>& languages) {
+  std::vector<const char*> names;
+  for (const auto& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
+
+}  // namespace morvellan::platform
