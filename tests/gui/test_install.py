@@ -448,6 +448,36 @@ class UserInstallUpgradeAndForeignFiles(UserInstall, unittest.TestCase):
         self.uninstall_user()
         self.assertEqual(self.home_tree(), before)
 
+    def test_desktop_caches_that_exist_are_refreshed(self):
+        paths = self.user_paths()
+        applications = os.path.dirname(paths["desktop_file"])
+        os.makedirs(applications)
+        # Another program's icon in the user's theme, and caches made for it.
+        os.makedirs(os.path.join(paths["icons"], "32x32", "apps"))
+        shutil.copy("/usr/share/icons/hicolor/index.theme", paths["icons"])
+        shutil.copy(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "icons", "32x32.png"),
+                    os.path.join(paths["icons"], "32x32", "apps", "baska-uygulama.png"))
+        subprocess.run(["update-desktop-database", applications], check=True)
+        subprocess.run(["gtk-update-icon-cache", "-q", "-f", paths["icons"]], check=True)
+        caches = {"mime": os.path.join(applications, "mimeinfo.cache"),
+                  "icons": os.path.join(paths["icons"], "icon-theme.cache")}
+        before = self.home_tree()
+
+        def cached():
+            found = set()
+            for name, path in caches.items():
+                with open(path, "rb") as f:
+                    if paths["app_id"].encode() in f.read():
+                        found.add(name)
+            return found
+        self.assertEqual(cached(), set())
+        self.install_user()
+        # The icon cache now names the product mark (the entry has no MIME types to list).
+        self.assertEqual(cached(), {"icons"})
+        self.uninstall_user()
+        self.assertEqual(cached(), set())
+        self.assertEqual(self.home_tree(), before)
+
     def test_home_whose_path_the_desktop_cannot_start_is_refused(self):
         # GLib looks for the program of a desktop entry before it turns %% into %.
         home = os.path.join(self.temp, "ev %u")
