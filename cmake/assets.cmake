@@ -5,7 +5,7 @@
 find_program(MORVELLAN_BROTLI brotli REQUIRED)
 
 # The pages of the front-end folder that the client serves (paths relative to that folder).
-set(MORVELLAN_PAGES index.html)
+set(MORVELLAN_PAGES index.html failure.html)
 # The product mark as the default window icon, smallest first.
 set(MORVELLAN_EMBEDDED_ICONS
   "${PROJECT_SOURCE_DIR}/icons/32x32.png"

@@ -2,7 +2,10 @@
 // loads of their pages, and the addresses that go to the desktop instead.
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "navigation/panel_address.hpp"
 #include "navigation/program_config.hpp"
@@ -18,16 +21,43 @@ namespace morvellan {
 // Pure; any thread.
 NavigationOutcome decide_window_navigation(const platform::NavigationFacts& facts, const PanelHosts& hosts);
 
+// What the client's own failure page says went wrong (its "tur" parameter).
+enum class FailureKind { offline, unreachable, insecure, crashed };
+
+// The address of the client's own failure page, on the local asset host, saying `kind` for the
+// address `failed` ("tur" and "adres" in its query). The page goes on to `failed` only when it is
+// a page of the panel origin; it treats its query as anyone's.
+std::string failure_page_url(FailureKind kind, const platform::Url& failed, const PanelHosts& hosts);
+
 // What becomes of a failed load of the page: an address the web view has nothing to show with,
 // whose scheme only another program can show, goes to the desktop; an address the page may not
-// load at all leaves the page as it was, with no error page; other failures get the error page.
-enum class FailedLoadOutcome { error_page, keep_page, hand_to_desktop };
-FailedLoadOutcome decide_failed_load(const platform::LoadFailureFacts& facts, const PanelHosts& hosts);
+// load at all leaves the page as it was, with no error page; a panel page the network didn't
+// bring gets the failure page (offline when the desktop has no network), a panel page whose
+// certificate was refused its own failure page with no way past it; other failures get the
+// engine's error page.
+enum class FailedLoadOutcome { error_page, keep_page, hand_to_desktop, failure_page };
+struct FailedLoad {
+  FailedLoadOutcome outcome = FailedLoadOutcome::error_page;
+  FailureKind kind = FailureKind::unreachable;  // failure_page only
+};
+FailedLoad decide_failed_load(const platform::LoadFailureFacts& facts, const PanelHosts& hosts);
+
+// A web process that ended unasked twice within this span shows the crash page the second time.
+inline constexpr std::chrono::seconds kRepeatedCrashSpan{30};
+
+// What a window does when its web process ended unasked at `now`, the previous time (if any)
+// being `previous`: load its address again, or show the crash page when the previous end was
+// no longer ago than kRepeatedCrashSpan (a page that brings its process down at once would
+// otherwise be reloaded for ever). Pure; any thread.
+enum class WebProcessEndOutcome { reload, crash_page };
+WebProcessEndOutcome decide_web_process_end(std::optional<std::chrono::steady_clock::time_point> previous,
+                                            std::chrono::steady_clock::time_point now);
 
 // Hands an address to the desktop's default handler for its scheme.
 using DesktopHandOver = std::function<void(const platform::Url&)>;
 
-// Attaches the policy to a window's handlers: the navigation, response and failed-load verdicts,
+// Attaches the policy to a window's handlers: the navigation, response, failed-load and ended
+// web process verdicts (the last with the window's own memory of its previous crash),
 // with `hand_over` called for each address refused to the page that goes to the desktop instead
 // (none when empty). UI thread.
 void attach_window_policy(platform::WindowHandlers& handlers, const PanelHosts& hosts,

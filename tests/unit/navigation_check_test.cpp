@@ -13,9 +13,10 @@
 #include "navigation/window_policy.hpp"
 #include "platform/web/page_guard.hpp"
 
+using morvellan::platform::failed_load_verdict;
 using morvellan::platform::is_attachment_disposition;
 using morvellan::platform::is_main_frame_document;
-using morvellan::platform::load_error_suppressed;
+using morvellan::platform::LoadFailureDecision;
 using morvellan::platform::WindowHandlers;
 
 namespace {
@@ -100,13 +101,13 @@ INSTANTIATE_TEST_SUITE_P(
                     DispositionRow{"only_parameters", "; attachment", false}),
     [](const testing::TestParamInfo<DispositionRow>& row) { return std::string(row.param.name); });
 
-enum class ErrorKind { cannot_show, network, no_domain, none };
+enum class ErrorKind { cannot_show, network, no_domain, resolver, refused, certificate, none };
 
 struct ErrorRow {
   const char* name;
   const char* uri;
   ErrorKind error;
-  bool hidden;
+  LoadFailureDecision decision;
   std::optional<const char*> handed_out;  // the address handed to the desktop, if any
 };
 
@@ -123,22 +124,36 @@ GError* make_error(ErrorKind kind) {
       // What a redirect to a stopped address fails with: no domain, code 0.
       return g_error_new_literal(g_quark_from_static_string(""), 0,
                                  "Redirection to URL with a scheme that is not HTTP(S)");
+    case ErrorKind::resolver:
+      return g_error_new_literal(G_RESOLVER_ERROR, G_RESOLVER_ERROR_NOT_FOUND, "Name or service not known");
+    case ErrorKind::refused:
+      return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "Connection refused");
+    case ErrorKind::certificate:
+      return g_error_new_literal(G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, "Unacceptable TLS certificate");
     case ErrorKind::none:
       break;
   }
   return nullptr;
 }
 
+LoadFailureDecision decision_of(const WindowHandlers& handlers, const char* uri, const GError* error) {
+  return failed_load_verdict(handlers, uri, error).decision;
+}
+
+constexpr auto error_page = LoadFailureDecision::error_page;
+constexpr auto handled = LoadFailureDecision::handled;
+constexpr auto own_page = LoadFailureDecision::own_page;
+
 class LoadError : public testing::TestWithParam<ErrorRow> {};
 
-TEST_P(LoadError, StoppedLoadsAndOtherProgramsAddressesLeaveNoErrorPage) {
+TEST_P(LoadError, StoppedLoadsAndOtherProgramsAddressesLeaveNoErrorPagePanelPagesGetTheirOwn) {
   const auto& s = GetParam();
   std::vector<std::string> handed_out;
   WindowHandlers handlers;
   morvellan::attach_window_policy(
       handlers, kHosts, [&](const morvellan::platform::Url& a) { handed_out.emplace_back(a.href()); });
   GError* error = make_error(s.error);
-  EXPECT_EQ(load_error_suppressed(handlers, s.uri, error), s.hidden);
+  EXPECT_EQ(decision_of(handlers, s.uri, error), s.decision);
   if (error) g_error_free(error);
   if (s.handed_out)
     EXPECT_EQ(handed_out, std::vector<std::string>{*s.handed_out});
@@ -149,28 +164,42 @@ TEST_P(LoadError, StoppedLoadsAndOtherProgramsAddressesLeaveNoErrorPage) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, LoadError,
     testing::Values(
-        ErrorRow{"durdurulan", "morvellan-engel:", ErrorKind::cannot_show, true, std::nullopt},
-        ErrorRow{"durdurulan_yonlendirme", "morvellan-engel:", ErrorKind::no_domain, true, std::nullopt},
-        ErrorRow{"eposta", "mailto:ayse@example.com.tr?subject=Kasko", ErrorKind::cannot_show, true,
+        ErrorRow{"durdurulan", "morvellan-engel:", ErrorKind::cannot_show, handled, std::nullopt},
+        ErrorRow{"durdurulan_yonlendirme", "morvellan-engel:", ErrorKind::no_domain, handled, std::nullopt},
+        ErrorRow{"eposta", "mailto:ayse@example.com.tr?subject=Kasko", ErrorKind::cannot_show, handled,
                  "mailto:ayse@example.com.tr?subject=Kasko"},
-        ErrorRow{"telefon", "tel:+905324112018", ErrorKind::cannot_show, true, "tel:+905324112018"},
-        ErrorRow{"sms", "sms:+905324112018", ErrorKind::cannot_show, true, "sms:+905324112018"},
-        ErrorRow{"buyuk_harfli_eposta", "MAILTO:ayse@example.com.tr", ErrorKind::cannot_show, true,
+        ErrorRow{"telefon", "tel:+905324112018", ErrorKind::cannot_show, handled, "tel:+905324112018"},
+        ErrorRow{"sms", "sms:+905324112018", ErrorKind::cannot_show, handled, "sms:+905324112018"},
+        ErrorRow{"buyuk_harfli_eposta", "MAILTO:ayse@example.com.tr", ErrorKind::cannot_show, handled,
                  "mailto:ayse@example.com.tr"},
-        ErrorRow{"eposta_ag_hatasi", "mailto:ayse@example.com.tr", ErrorKind::network, false, std::nullopt},
-        ErrorRow{"gosterilemeyen_web_adresi", "https://panel.example/rapor", ErrorKind::cannot_show, false,
+        ErrorRow{"eposta_ag_hatasi", "mailto:ayse@example.com.tr", ErrorKind::network, error_page,
                  std::nullopt},
-        ErrorRow{"gosterilemeyen_ftp", "ftp://dosya.example/a", ErrorKind::cannot_show, false, std::nullopt},
-        ErrorRow{"ag_hatasi", "https://panel.example/", ErrorKind::network, false, std::nullopt},
-        ErrorRow{"adressiz", nullptr, ErrorKind::cannot_show, false, std::nullopt},
-        ErrorRow{"cozulemeyen", "http://[::1", ErrorKind::cannot_show, false, std::nullopt}),
+        ErrorRow{"gosterilemeyen_web_adresi", "https://panel.example/rapor", ErrorKind::cannot_show,
+                 error_page, std::nullopt},
+        ErrorRow{"gosterilemeyen_ftp", "ftp://dosya.example/a", ErrorKind::cannot_show, handled,
+                 std::nullopt},
+        // A panel page the network didn't bring, whatever the library's error domain: the client's own
+        // page; a refused certificate too. Without an error the certificate signal reported it.
+        ErrorRow{"ag_hatasi", "https://panel.example/", ErrorKind::network, own_page, std::nullopt},
+        ErrorRow{"ad_cozulemedi", "https://panel.example/musteriler", ErrorKind::resolver, own_page,
+                 std::nullopt},
+        ErrorRow{"baglanti_reddedildi", "https://panel.example:8443/", ErrorKind::refused, own_page,
+                 std::nullopt},
+        ErrorRow{"sertifika_hatasi", "https://panel.example/", ErrorKind::certificate, own_page,
+                 std::nullopt},
+        ErrorRow{"sertifika_sinyali", "https://panel.example/", ErrorKind::none, own_page, std::nullopt},
+        // The engine itself failed the panel page (no error domain): its own error page.
+        ErrorRow{"gosterilemeyen_panel_sayfasi", "https://panel.example/", ErrorKind::no_domain, error_page,
+                 std::nullopt},
+        ErrorRow{"adressiz", nullptr, ErrorKind::cannot_show, error_page, std::nullopt},
+        ErrorRow{"cozulemeyen", "http://[::1", ErrorKind::cannot_show, error_page, std::nullopt}),
     [](const testing::TestParamInfo<ErrorRow>& row) { return std::string(row.param.name); });
 
 TEST(LoadError, WindowWithoutPolicyShowsTheErrorPageOfAnAddressOnlyAnotherProgramCanShow) {
   WindowHandlers handlers;
   GError* error = make_error(ErrorKind::cannot_show);
-  EXPECT_FALSE(load_error_suppressed(handlers, "mailto:ayse@example.com.tr", error));
-  EXPECT_TRUE(load_error_suppressed(handlers, "morvellan-engel:", error));
+  EXPECT_EQ(decision_of(handlers, "mailto:ayse@example.com.tr", error), error_page);
+  EXPECT_EQ(decision_of(handlers, "morvellan-engel:", error), handled);
   g_error_free(error);
 }
 
@@ -178,7 +207,7 @@ TEST(LoadError, WindowWithoutDesktopHandlerStillShowsNoErrorPage) {
   WindowHandlers handlers;
   morvellan::attach_window_policy(handlers, kHosts, nullptr);
   GError* error = make_error(ErrorKind::cannot_show);
-  EXPECT_TRUE(load_error_suppressed(handlers, "mailto:ayse@example.com.tr", error));
+  EXPECT_EQ(decision_of(handlers, "mailto:ayse@example.com.tr", error), handled);
   g_error_free(error);
 }
 

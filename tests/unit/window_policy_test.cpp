@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bridge/page_stand_ins.hpp"
@@ -181,14 +183,22 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseRow{"frame_unparsable_type_not_shown", nullptr, false, false, false, download, nullptr}),
     [](const testing::TestParamInfo<ResponseRow>& row) { return std::string(row.param.name); });
 
+using morvellan::platform::LoadFailureCause;
 using morvellan::platform::LoadFailureDecision;
 using morvellan::platform::LoadFailureFacts;
+
+constexpr auto network = LoadFailureCause::network;
+constexpr auto tls = LoadFailureCause::tls;
+constexpr auto other = LoadFailureCause::other;
 
 struct FailedLoadRow {
   const char* name;
   const char* url;
   bool cannot_show;
+  LoadFailureCause cause;
+  bool offline;
   LoadFailureDecision decision;
+  const char* page;  // own_page: the page shown instead
   const char* handed_out;
 };
 
@@ -196,34 +206,143 @@ void PrintTo(const FailedLoadRow& s, std::ostream* stream) { *stream << s.name; 
 
 class FailedLoad : public testing::TestWithParam<FailedLoadRow> {};
 
-TEST_P(FailedLoad, ErrorPageOrThePageStays) {
+TEST_P(FailedLoad, ErrorPageOwnPageOrThePageStays) {
   const auto& s = GetParam();
   PolicyWindow window;
   auto url = parse_url(s.url);
   ASSERT_TRUE(url) << s.url;
-  EXPECT_EQ(window.handlers.load_failed(LoadFailureFacts{.url = *url, .cannot_show = s.cannot_show}),
-            s.decision);
+  const auto verdict = window.handlers.load_failed(
+      LoadFailureFacts{.url = *url, .cannot_show = s.cannot_show, .cause = s.cause, .offline = s.offline});
+  EXPECT_EQ(verdict.decision, s.decision);
+  EXPECT_EQ(verdict.page, s.page ? s.page : "");
   EXPECT_EQ(window.handed_out, handed(s.handed_out));
 }
 
 constexpr auto error_page = LoadFailureDecision::error_page;
 constexpr auto handled = LoadFailureDecision::handled;
+constexpr auto own_page = LoadFailureDecision::own_page;
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FailedLoad,
     testing::Values(
         // Only another program shows these: they go to the desktop, and the page stays.
-        FailedLoadRow{"mail_address", "mailto:ayse@example.com.tr", true, handled,
+        FailedLoadRow{"mail_address", "mailto:ayse@example.com.tr", true, other, false, handled, nullptr,
                       "mailto:ayse@example.com.tr"},
-        FailedLoadRow{"phone", "tel:+905324112018", true, handled, "tel:+905324112018"},
-        // A panel page the network couldn't bring: the error page says so.
-        FailedLoadRow{"panel_page_unreachable", "https://panel.example/", false, error_page, nullptr},
+        FailedLoadRow{"phone", "tel:+905324112018", true, other, false, handled, nullptr,
+                      "tel:+905324112018"},
+        // A panel page the network couldn't bring: the client's own page says so, and what.
+        FailedLoadRow{
+            "panel_page_unreachable", "https://panel.example/", false, network, false, own_page,
+            "morvellan://yerel.example/failure.html?tur=ulasilamiyor&adres=https%3A%2F%2Fpanel.example%2F",
+            nullptr},
+        FailedLoadRow{"panel_page_offline", "https://panel.example/musteriler?ara=Ay%C5%9Fe#liste", false,
+                      network, true, own_page,
+                      "morvellan://yerel.example/failure.html?tur=cevrimdisi&adres="
+                      "https%3A%2F%2Fpanel.example%2Fmusteriler%3Fara%3DAy%25C5%259Fe%23liste",
+                      nullptr},
+        FailedLoadRow{"panel_page_on_another_port", "https://panel.example:8443/a&b=c", false, network, false,
+                      own_page,
+                      "morvellan://yerel.example/failure.html?tur=ulasilamiyor&adres="
+                      "https%3A%2F%2Fpanel.example%3A8443%2Fa%26b%3Dc",
+                      nullptr},
+        // A refused certificate: its own page, offline or not.
+        FailedLoadRow{
+            "panel_certificate_refused", "https://panel.example:8443/", false, tls, false, own_page,
+            "morvellan://yerel.example/failure.html?tur=guvensiz&adres=https%3A%2F%2Fpanel.example%3A8443%2F",
+            nullptr},
+        FailedLoadRow{
+            "panel_certificate_refused_offline", "https://panel.example/", false, tls, true, own_page,
+            "morvellan://yerel.example/failure.html?tur=guvensiz&adres=https%3A%2F%2Fpanel.example%2F",
+            nullptr},
+        // A panel page the engine itself refused or couldn't show: its own error page.
+        FailedLoadRow{"panel_page_other_failure", "https://panel.example/", false, other, false, error_page,
+                      nullptr, nullptr},
+        // The embedded pages are no panel page: a failure there is the engine's to show.
+        FailedLoadRow{"local_page_fails", "morvellan://yerel.example/index.html", false, network, true,
+                      error_page, nullptr, nullptr},
         // An address the page may not load at all failed on the way: the page stays as it was,
-        // with no error page over it, and nothing goes anywhere.
-        FailedLoadRow{"unknown_scheme", "x-kotu:ac", true, handled, nullptr},
-        FailedLoadRow{"foreign_blob", "blob:https://harita.example/4f1c", false, handled, nullptr},
-        FailedLoadRow{"local_host_over_http", "http://yerel.example/", false, handled, nullptr}),
+        // with no error page over it, and nothing goes anywhere, whatever the cause.
+        FailedLoadRow{"unknown_scheme", "x-kotu:ac", true, other, false, handled, nullptr, nullptr},
+        FailedLoadRow{"foreign_blob", "blob:https://harita.example/4f1c", false, network, false, handled,
+                      nullptr, nullptr},
+        FailedLoadRow{"local_host_over_http", "http://yerel.example/", false, network, true, handled, nullptr,
+                      nullptr},
+        FailedLoadRow{"panel_host_over_http", "http://panel.example/", false, network, false, handled,
+                      nullptr, nullptr},
+        FailedLoadRow{"foreign_certificate_refused", "https://harita.example/", false, tls, false, handled,
+                      nullptr, nullptr}),
     [](const testing::TestParamInfo<FailedLoadRow>& row) { return std::string(row.param.name); });
+
+using morvellan::platform::WebProcessEndDecision;
+using morvellan::platform::WebProcessEndFacts;
+using morvellan::platform::WebProcessEndReason;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+struct WebProcessEndRow {
+  const char* name;
+  // When the window's web process ended, in ms from an arbitrary start, one after the other.
+  std::vector<long> ends;
+  // What the window does after each of them: 'r' reload, 'p' the crash page.
+  const char* outcomes;
+};
+
+void PrintTo(const WebProcessEndRow& s, std::ostream* stream) { *stream << s.name; }
+
+class WebProcessEnd : public testing::TestWithParam<WebProcessEndRow> {};
+
+TEST_P(WebProcessEnd, ReloadOrCrashPage) {
+  const auto& s = GetParam();
+  ASSERT_EQ(s.ends.size(), std::string_view(s.outcomes).size());
+  PolicyWindow window;
+  const auto start = Clock::time_point{} + std::chrono::hours(5);
+  const auto url = parse_url("https://panel.example/policeler/7?sekme=notlar");
+  for (std::size_t i = 0; i < s.ends.size(); ++i) {
+    const auto verdict = window.handlers.web_process_ended(WebProcessEndFacts{
+        .reason = i % 2 ? WebProcessEndReason::exceeded_memory_limit : WebProcessEndReason::crashed,
+        .url = url,
+        .at = start + milliseconds(s.ends[i])});
+    if (s.outcomes[i] == 'r') {
+      EXPECT_EQ(verdict.decision, WebProcessEndDecision::reload) << "end " << i;
+      EXPECT_EQ(verdict.page, "") << "end " << i;
+    } else {
+      EXPECT_EQ(verdict.decision, WebProcessEndDecision::show_page) << "end " << i;
+      EXPECT_EQ(verdict.page,
+                "morvellan://yerel.example/failure.html?tur=kapandi&adres="
+                "https%3A%2F%2Fpanel.example%2Fpoliceler%2F7%3Fsekme%3Dnotlar")
+          << "end " << i;
+    }
+  }
+  EXPECT_EQ(window.handed_out, std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, WebProcessEnd,
+    testing::Values(WebProcessEndRow{"first_end_reloads", {0}, "r"},
+                    WebProcessEndRow{"second_within_the_span_shows_the_page", {0, 4000}, "rp"},
+                    WebProcessEndRow{"second_at_the_end_of_the_span", {0, 30000}, "rp"},
+                    WebProcessEndRow{"second_just_after_the_span_reloads", {0, 30001}, "rr"},
+                    WebProcessEndRow{"the_span_counts_from_the_latest_end", {0, 31000, 60000}, "rrp"},
+                    WebProcessEndRow{"again_after_the_page", {0, 1000, 2000, 40000}, "rppr"},
+                    WebProcessEndRow{"at_the_same_moment", {0, 0}, "rp"}),
+    [](const testing::TestParamInfo<WebProcessEndRow>& row) { return std::string(row.param.name); });
+
+TEST(WebProcessEnd, EachWindowCountsItsOwn) {
+  PolicyWindow first, second;
+  const auto at = Clock::time_point{} + std::chrono::hours(1);
+  const WebProcessEndFacts facts{.url = parse_url("https://panel.example/"), .at = at};
+  EXPECT_EQ(first.handlers.web_process_ended(facts).decision, WebProcessEndDecision::reload);
+  EXPECT_EQ(second.handlers.web_process_ended(facts).decision, WebProcessEndDecision::reload);
+  EXPECT_EQ(first.handlers.web_process_ended(facts).decision, WebProcessEndDecision::show_page);
+}
+
+TEST(WebProcessEnd, NothingShownYetIsLoadedAgain) {
+  PolicyWindow window;
+  const auto at = Clock::time_point{} + std::chrono::hours(1);
+  window.handlers.web_process_ended(WebProcessEndFacts{.at = at});
+  EXPECT_EQ(window.handlers.web_process_ended(WebProcessEndFacts{.at = at}).decision,
+            WebProcessEndDecision::reload);
+}
 
 using morvellan::platform::ScriptDialog;
 using morvellan::platform::ScriptDialogKind;

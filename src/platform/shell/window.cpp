@@ -94,13 +94,54 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   }
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
+// Acts on the verdict on a failed load; true when the engine's error page must not show.
+gboolean show_instead(WebKitWebView* view, const LoadFailureVerdict& verdict) {
+  switch (verdict.decision) {
+    case LoadFailureDecision::error_page:
+      return FALSE;
+    case LoadFailureDecision::handled:
+      return TRUE;
+    case LoadFailureDecision::own_page:
+      webkit_web_view_load_uri(view, verdict.page.c_str());
+      return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
   // A navigation we cancelled (or turned into a download) must not leave the stock error page.
   if (g_error_matches(error, WEBKIT_POLICY_ERROR,
                       WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
       g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
     return TRUE;
-  return load_error_suppressed(record_of(data).handlers, uri, error);
+  return show_instead(view, failed_load_verdict(record_of(data).handlers, uri, error));
+}
+
+// A refused certificate ends the load here; "load-failed" follows only when this returns false.
+gboolean on_load_failed_with_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                        gpointer data) {
+  return show_instead(view, failed_load_verdict(record_of(data).handlers, uri, nullptr));
+}
+
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
+  const auto& handlers = record_of(data).handlers;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !handlers.web_process_ended) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  const auto verdict = handlers.web_process_ended(WebProcessEndFacts{
+      .reason = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? WebProcessEndReason::exceeded_memory_limit
+                                                                   : WebProcessEndReason::crashed,
+      .url = parse_url(uri ? uri : ""),
+      .at = std::chrono::steady_clock::now()});
+  switch (verdict.decision) {
+    case WebProcessEndDecision::reload:
+      // A new web process starts for the view; the back-forward list, zoom level and window icon
+      // live in this process and stay as they were.
+      if (uri) webkit_web_view_reload(view);
+      break;
+    case WebProcessEndDecision::show_page:
+      webkit_web_view_load_uri(view, verdict.page.c_str());
+      break;
+  }
 }
 
 void apply_state(GtkWindow* w, const WindowState& d, int min_w, int min_h) {
@@ -211,7 +252,10 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
 
   connect_record(view, "decide-policy", G_CALLBACK(on_decide_policy), p);
   connect_record(view, "load-failed", G_CALLBACK(on_load_failed), p);
+  connect_record(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), p);
   connect_navigation_check(view, std::shared_ptr<const WindowHandlers>(p, &p->handlers));
+  // After the navigation check has dropped its mark of the ended process's guard.
+  connect_record(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), p);
   connect_record(w, "configure-event", G_CALLBACK(on_state_changed), p);
   connect_record(w, "window-state-event", G_CALLBACK(on_state_changed), p);
   connect_record(w, "delete-event", G_CALLBACK(on_state_changed), p);

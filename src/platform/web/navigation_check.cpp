@@ -114,15 +114,39 @@ bool is_attachment_disposition(std::string_view value) {
          g_ascii_strncasecmp(value.data(), attachment.data(), attachment.size()) == 0;
 }
 
-bool load_error_suppressed(const WindowHandlers& handlers, const char* uri, const GError* error) {
+namespace {
+
+LoadFailureCause load_failure_cause(const GError* error) {
+  // The engine passes the network library's own error domains through: resolver, I/O and TLS
+  // errors arrive as they are, its own network errors under WEBKIT_NETWORK_ERROR.
+  if (!error || error->domain == G_TLS_ERROR) return LoadFailureCause::tls;
+  // The engine's own refusals come with no domain at all.
+  if (error->domain == 0 || std::string_view(g_quark_to_string(error->domain)).empty())
+    return LoadFailureCause::other;
+  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
+      error->domain == WEBKIT_DOWNLOAD_ERROR)
+    return LoadFailureCause::other;
+  if (error->domain == WEBKIT_NETWORK_ERROR)
+    return error->code == WEBKIT_NETWORK_ERROR_TRANSPORT || error->code == WEBKIT_NETWORK_ERROR_FAILED
+               ? LoadFailureCause::network
+               : LoadFailureCause::other;
+  return LoadFailureCause::network;
+}
+
+}  // namespace
+
+LoadFailureVerdict failed_load_verdict(const WindowHandlers& handlers, const char* uri, const GError* error) {
   auto url = parse_url(uri ? uri : "");
-  if (!url) return false;
-  if (url->scheme() == kBlockScheme) return true;
-  if (!handlers.load_failed) return false;
-  const LoadFailureFacts facts{.url = *url,
-                               .cannot_show = g_error_matches(error, WEBKIT_POLICY_ERROR,
-                                                              WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI) != FALSE};
-  return handlers.load_failed(facts) == LoadFailureDecision::handled;
+  if (!url) return {};
+  if (url->scheme() == kBlockScheme) return {.decision = LoadFailureDecision::handled};
+  if (!handlers.load_failed) return {};
+  const LoadFailureFacts facts{
+      .url = *url,
+      .cannot_show =
+          error && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI),
+      .cause = load_failure_cause(error),
+      .offline = !g_network_monitor_get_network_available(g_network_monitor_get_default())};
+  return handlers.load_failed(facts);
 }
 
 }  // namespace morvellan::platform

@@ -40,8 +40,11 @@ struct WindowHandlers {
   std::function<NavigationDecision(const NavigationFacts&)> navigation;
   // The response to a navigation of the page or of a frame in it, before anything is shown.
   std::function<ResponseDecision(const ResponseFacts&)> response;
-  // A load of the page that failed (not one stopped on purpose): whether an error page shows.
-  std::function<LoadFailureDecision(const LoadFailureFacts&)> load_failed;
+  // A load of the page that failed (not one stopped on purpose): what shows instead.
+  std::function<LoadFailureVerdict(const LoadFailureFacts&)> load_failed;
+  // The window's web process ended unasked (a crash, too much memory): what the window shows now.
+  // Without a handler the view stays blank.
+  std::function<WebProcessEndVerdict(const WebProcessEndFacts&)> web_process_ended;
   // A download that starts, before anything is written: a refused one ends there, silently.
   std::function<DownloadDecision(const DownloadFacts&)> download_started;
   // Returns the destination path to use; nullopt keeps the proposed one.

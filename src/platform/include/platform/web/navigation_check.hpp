@@ -38,9 +38,9 @@ ResponseFacts response_facts(WebKitResponsePolicyDecision* decision);
 // before the first ';', without surrounding blanks, in any case. The parameters need not parse.
 bool is_attachment_disposition(std::string_view value);
 
-// A failed load of the page: true when no error page may replace it. Loads the guard stopped
-// fail on purpose; any other failure is told to the window's load_failed handler, which says
-// whether something else took the address.
-bool load_error_suppressed(const WindowHandlers& handlers, const char* uri, const GError* error);
+// A failed load of the page: what shows instead. Loads the guard stopped fail on purpose and
+// show nothing; any other failure is told to the window's load_failed handler with its cause
+// (`error` null: a certificate refused) and whether the desktop has a network at all.
+LoadFailureVerdict failed_load_verdict(const WindowHandlers& handlers, const char* uri, const GError* error);
 
 }  // namespace morvellan::platform

@@ -2,6 +2,7 @@
 // window's page, and the verdict it takes back; the shell alone acts on the engine's decision.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -64,14 +65,54 @@ struct DownloadFacts {
 
 enum class DownloadDecision { allow, refuse };
 
+// Why a load of the window's page failed, as far as the window can tell.
+enum class LoadFailureCause {
+  // The address never reached a server or no answer came: name resolution, connection refused
+  // or reset, time-out, no route, a connection closed before any answer.
+  network,
+  // The server's certificate was refused (wrong name, expired, unknown issuer).
+  tls,
+  // Anything else: the engine refused or couldn't show it.
+  other,
+};
+
 // A load of the window's page that failed for a reason other than being stopped on purpose.
 struct LoadFailureFacts {
   Url url;
   // The web view had nothing to show the address with (no handler for its scheme).
   bool cannot_show = false;
+  LoadFailureCause cause = LoadFailureCause::other;
+  // The desktop's network monitor said no network was available when the load failed.
+  bool offline = false;
 };
 
 // `handled`: something other than the web view took the address, so no error page replaces it.
-enum class LoadFailureDecision { error_page, handled };
+// `own_page`: the client's own page at the verdict's address replaces the engine's error page.
+enum class LoadFailureDecision { error_page, handled, own_page };
+
+struct LoadFailureVerdict {
+  LoadFailureDecision decision = LoadFailureDecision::error_page;
+  std::string page;  // own_page: the address to show instead
+};
+
+// Why a window's web process ended without the client asking for it.
+enum class WebProcessEndReason { crashed, exceeded_memory_limit };
+
+struct WebProcessEndFacts {
+  WebProcessEndReason reason = WebProcessEndReason::crashed;
+  // The address the window showed or was loading when its page went; nullopt: none yet.
+  std::optional<Url> url;
+  // When the window heard of it.
+  std::chrono::steady_clock::time_point at;
+};
+
+// `reload`: the window loads its address again (zoom, badge and history stay, they live in the
+// window); `show_page`: the verdict's page shows instead.
+enum class WebProcessEndDecision { reload, show_page };
+
+struct WebProcessEndVerdict {
+  WebProcessEndDecision decision = WebProcessEndDecision::reload;
+  std::string page;  // show_page: the address to show
+};
 
 }  // namespace morvellan::platform
