@@ -43,7 +43,7 @@ DownloadEnv env(const std::string& dir, PathTaken taken) {
       .downloads_dir = [dir] { return std::optional<std::string>(dir); },
       .taken = std::move(taken),
       .unique_suffix = time_and_random_suffix,
-      .notify = [](const std::string&, const std::string&) {},
+      .notify = [](const std::string&, const std::string&, const std::string&) {},
   };
 }
 

@@ -29,9 +29,13 @@ DownloadEnv real_download_env(platform::App app) {
       .downloads_dir = [] { return platform::downloads_dir(); },
       .taken = [](const std::string& path) { return platform::path_is_taken(path); },
       .unique_suffix = time_and_random_suffix,
-      .notify = [app = std::move(app)](
-                    const std::string& title,
-                    const std::string& body) { platform::show_notification(app, title, body); },
+      .notify =
+          [app = std::move(app)](const std::string& title, const std::string& body, const std::string& file) {
+            std::optional<platform::NotificationClick> click;
+            if (!file.empty())
+              click = platform::NotificationClick{std::string(kDownloadNotificationAction), file};
+            platform::show_notification(app, title, body, click);
+          },
   };
 }
 
@@ -49,7 +53,8 @@ void DownloadHandler::finished(const platform::DownloadResult& result) const {
   if (!result.succeeded) return;
   auto name = result.path ? file_name(*result.path) : std::string();
   if (name.empty()) name = kUnnamedFile;
-  env_.notify(std::string(kDownloadNotificationTitle), name + std::string(kDownloadNotificationSuffix));
+  env_.notify(std::string(kDownloadNotificationTitle), name + std::string(kDownloadNotificationSuffix),
+              result.path.value_or(std::string()));
 }
 
 namespace {

@@ -23,8 +23,12 @@ struct DownloadEnv {
   PathTaken taken;
   // A mark no earlier name holds, for when every numbered name is taken.
   std::function<std::string()> unique_suffix;
-  std::function<void(const std::string& title, const std::string& body)> notify;
+  // `file`: the downloaded file, which a click on the notification shows (empty: none known).
+  std::function<void(const std::string& title, const std::string& body, const std::string& file)> notify;
 };
+
+// The application action a click on a download's notification runs, with the file's path.
+inline constexpr std::string_view kDownloadNotificationAction = "notification-download";
 
 // The real system: the XDG Downloads folder, the file system, the notification service.
 DownloadEnv real_download_env(platform::App app);

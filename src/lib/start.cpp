@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "bridge/command_dispatcher.hpp"
+#include "bridge/download_handler.hpp"
 #include "bridge/notify_command.hpp"
 #include "bridge/page_stand_ins.hpp"
 #include "lib/access_table.hpp"
@@ -22,6 +23,7 @@
 #include "platform/core/fatal.hpp"
 #include "platform/desktop/menu.hpp"
 #include "platform/desktop/notifications.hpp"
+#include "platform/desktop/opener.hpp"
 #include "platform/desktop/product_icon.hpp"
 #include "platform/web/context_menu.hpp"
 #include "platform/web/downloads.hpp"
@@ -45,6 +47,9 @@ platform::Result<> setup_step(platform::App app) {
   platform::install_notification_action(
       app, std::string(kWindowNotificationAction),
       [app](const std::string& label) { bring_window_forward(app, label); });
+  platform::install_notification_action(
+      app, std::string(kDownloadNotificationAction),
+      [](const std::string& file) { platform::show_in_file_manager(file); });
 
   auto main_window = create_panel_window(app, "main", "index.html");
   if (!main_window) return std::unexpected(main_window.error());

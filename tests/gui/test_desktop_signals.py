@@ -1,8 +1,11 @@
 """What the client tells the desktop beyond its windows, and what the desktop tells it back: a
 click on a "bildir" notification brings the window that asked to the front (or "main" when that
-one has gone), and the launcher entry that docks read carries a badge while any window has one."""
+one has gone), a click on a download's notification shows the file in the file manager (or opens
+its folder), and the launcher entry that docks read carries a badge while any window has one."""
 
 import json
+import os
+import pathlib
 import threading
 import unittest
 import urllib.parse
@@ -59,6 +62,88 @@ class LauncherSignals:
     def close(self):
         self.context.invoke_full(GLib.PRIORITY_DEFAULT, self.loop.quit)
         self.thread.join(10)
+
+
+FILE_MANAGER_XML = """
+<node>
+  <interface name="org.freedesktop.FileManager1">
+    <method name="ShowItems">
+      <arg type="as" name="uris" direction="in"/>
+      <arg type="s" name="startup_id" direction="in"/>
+    </method>
+  </interface>
+</node>
+"""
+
+
+class FileManager:
+    """A file manager on the test's session bus that records what it is asked to show."""
+
+    def __init__(self, address):
+        self.shown = []
+        self.lock = threading.Lock()
+        self.context = GLib.MainContext.new()
+        self.loop = GLib.MainLoop.new(self.context, False)
+        owned = threading.Event()
+
+        def run():
+            self.context.push_thread_default()
+            flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                     | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+            connection = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+            interface = Gio.DBusNodeInfo.new_for_xml(FILE_MANAGER_XML).interfaces[0]
+            connection.register_object("/org/freedesktop/FileManager1", interface, self._call, None, None)
+            Gio.bus_own_name_on_connection(connection, "org.freedesktop.FileManager1",
+                                           Gio.BusNameOwnerFlags.NONE, lambda *_: owned.set(), None)
+            self.loop.run()
+            connection.close_sync(None)
+
+        self.thread = threading.Thread(target=run, daemon=True)
+        self.thread.start()
+        if not owned.wait(20):
+            raise AssertionError("dosya yöneticisi adı alınamadı")
+
+    def _call(self, connection, sender, path, interface, method, parameters, invocation):
+        with self.lock:
+            self.shown.append(parameters.unpack()[0])
+        invocation.return_value(None)
+
+    def calls(self):
+        with self.lock:
+            return list(self.shown)
+
+    def close(self):
+        self.context.invoke_full(GLib.PRIORITY_DEFAULT, self.loop.quit)
+        self.thread.join(10)
+
+
+class DownloadNotificationClick(EnvTest):
+    def download(self):
+        """Downloads a file through the main window; returns its path and its notification."""
+        self.env.panel.redirect("/", "/indir/police.pdf?ek=Poliçe.pdf", times=1)
+        client, main_window = self.launch_client()
+        note = self.env.wait_for_notification(lambda b: b["summary"] == "İndirme tamamlandı")
+        files = self.env.downloaded_files()
+        self.assertEqual(len(files), 1, files)
+        self.assertEqual(note["body"], files[0] + " İndirilenler klasörüne kaydedildi.")
+        return client, os.path.join(self.env.downloads_dir, files[0]), note
+
+    def test_click_shows_the_file_in_the_file_manager(self):
+        manager = FileManager(self.env.session_bus_address)
+        self.addCleanup(manager.close)
+        client, path, note = self.download()
+        self.env.click_notification(note["id"])
+        wait_until(manager.calls, 20, "dosya yöneticisi dosyayı göstersin")
+        self.assertEqual(manager.calls(), [[pathlib.Path(path).as_uri()]])
+        self.assertEqual(self.env.opened_urls(), [])
+
+    def test_without_a_file_manager_the_folder_opens(self):
+        client, path, note = self.download()
+        self.env.click_notification(note["id"])
+        wait_until(lambda: self.env.opened_urls(), 20, "klasör açılsın")
+        # The desktop hands a local folder to its handler as a path (or a file URI).
+        opened = [urllib.parse.unquote(u.removeprefix("file://")).rstrip("/") for u in self.env.opened_urls()]
+        self.assertEqual(opened, [self.env.downloads_dir])
 
 
 class NotificationClick(EnvTest):

@@ -279,12 +279,14 @@ class Env:
             f.write("[Desktop Entry]\nType=Application\nName=URL recorder\nNoDisplay=true\n"
                     f"Exec=/bin/sh {os.path.join(HERE, 'url_recorder.sh')} "
                     f"{self.opened_urls_file} %u\n"
-                    "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in URL_SCHEMES) + "\n")
+                    "MimeType=" + "".join(f"x-scheme-handler/{s};" for s in URL_SCHEMES) + "inode/directory;\n")
         # GIO needs the defaults spelled out: there is no mimeinfo.cache in the private folder.
         with open(os.path.join(self.xdg_config, "mimeapps.list"), "w", encoding="utf-8") as f:
             f.write("[Default Applications]\n")
             for s in URL_SCHEMES:
                 f.write(f"x-scheme-handler/{s}={desktop_file}\n")
+            # Folders, too: where no file manager answers on the bus, a folder is opened instead.
+            f.write(f"inode/directory={desktop_file}\n")
 
     # -- the client ----------------------------------------------------------------------------
 

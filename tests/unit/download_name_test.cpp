@@ -81,7 +81,8 @@ TEST_P(DownloadNameTable, ChoosesTheFirstFreeNameDirectlyInTheFolder) {
       .downloads_dir = [&] { return std::optional(k.path.string()); },
       .taken = platform::path_is_taken,
       .unique_suffix = [] { return std::string("20250102-030405-0a0b0c0d"); },
-      .notify = [&](const std::string& b, const std::string& g) { notifications.push_back(b + g); },
+      .notify = [&](const std::string& b, const std::string& g,
+                    const std::string&) { notifications.push_back(b + g); },
   });
   std::string proposed = d.suggested_name.empty() ? "" : "/var/empty/oneri/" + d.suggested_name;
   auto target = handler.requested(DownloadRequest{d.url, proposed});
@@ -248,7 +249,7 @@ TEST(DownloadName, AFailedMetadataReadCountsAsFree) {
       .downloads_dir = [&] { return std::optional(k.path.string()); },
       .taken = [&](const std::string& y) { return ++asked, y != (k.path / "rapor.pdf").string(); },
       .unique_suffix = [] { return std::string("x"); },
-      .notify = [](const std::string&, const std::string&) {},
+      .notify = [](const std::string&, const std::string&, const std::string&) {},
   });
   EXPECT_EQ(handler.requested(DownloadRequest{kPanel + "x", "/o/rapor.pdf"}),
             (k.path / "rapor.pdf").string());
@@ -261,7 +262,7 @@ TEST(DownloadName, NoDownloadsFolderKeepsTheProposedDestination) {
       .downloads_dir = [] { return std::optional<std::string>(); },
       .taken = [&](const std::string&) { return ++asked, false; },
       .unique_suffix = [] { return std::string("x"); },
-      .notify = [](const std::string&, const std::string&) {},
+      .notify = [](const std::string&, const std::string&, const std::string&) {},
   });
   EXPECT_EQ(handler.requested(DownloadRequest{kPanel + "rapor.pdf", "/home/k/rapor.pdf"}), std::nullopt);
   EXPECT_EQ(asked, 0);
@@ -399,7 +400,8 @@ TEST_P(DownloadFinish, AnnouncesOnlyCompletedDownloads) {
       .downloads_dir = [] { return std::optional<std::string>("/indirilenler"); },
       .taken = [](const std::string&) { return false; },
       .unique_suffix = [] { return std::string("x"); },
-      .notify = [&](const std::string& b, const std::string& g) { notifications.emplace_back(b, g); },
+      .notify = [&](const std::string& b, const std::string& g,
+                    const std::string&) { notifications.emplace_back(b, g); },
   });
   handler.finished(DownloadResult{kPanel + "x", d.path, d.succeeded});
   if (!d.body) {
