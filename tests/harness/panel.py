@@ -119,11 +119,12 @@ class Panel:
     # English keyword arguments of plant_response and the test panel's rule keys (its control API
     # speaks Turkish, as the panel does); other keys are passed through as they are.
     RULE_KEYS = {"state": "durum", "headers": "basliklar", "body": "govde", "body_b64": "govde_b64",
-                 "file": "dosya", "cut": "kes", "method": "yontem", "delay": "gecikme", "times": "kez"}
+                 "file": "dosya", "cut": "kes", "method": "yontem", "delay": "gecikme", "times": "kez",
+                 "drop": "kapat"}
 
     def plant_response(self, path, **rule):
         """Plants a response for `path`: state, headers, body | body_b64 | file, cut, delay,
-        times, method. The newest matching rule wins."""
+        times, method, drop (no answer, the connection ends). The newest matching rule wins."""
         rule = {self.RULE_KEYS.get(k, k): v for k, v in rule.items()}
         self._request("POST", "/__yanit", dict(rule, yol=path))
 

@@ -13,7 +13,8 @@ panel's own).
 Control API (on every HTTPS port, and on the Unix socket given with --control):
   GET  /__kayit[?sonra=N]  requests served so far (JSON list), those with sira >= N
   POST /__yanit            plant a response: {"yol", "yontem"?, "durum"?, "basliklar"?,
-                           "govde"? | "govde_b64"? | "dosya"?, "kes"?, "gecikme"?, "kez"?}
+                           "govde"? | "govde_b64"? | "dosya"?, "kes"?, "gecikme"?, "kez"?,
+                           "kapat"? (end the connection with no answer)}
   POST /__sifirla          forget the record, every planted response and setting
   POST /__ayar             settings: {"yerlesim": true} makes every page report where its
                            elements lie (POST /__sonuc with tur "yerlesim"), for pointer clicks
@@ -504,6 +505,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
         delay = float(rule.get("gecikme", 0))
         if delay > 0:
             time.sleep(delay)
+        if rule.get("kapat"):
+            # No answer at all: the connection ends as when the server or the way to it is gone.
+            self.close_connection = True
+            try:
+                socket.socket.shutdown(self.connection, socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
         if "govde_b64" in rule:
             body = base64.b64decode(rule["govde_b64"])
         elif "dosya" in rule:
