@@ -32,19 +32,20 @@ class RealSource final : public UpdateSource {
   Result<std::optional<platform::Update>> check() override { return client_.check(); }
 
   Result<> download_and_install(const platform::Update& update) override {
-    auto path = client_.download_and_install(
+    auto location = client_.download_and_install(
         update, [](std::size_t) {}, [] {});
-    if (!path) return std::unexpected(path.error());
-    new_executable_ = *path;
+    if (!location) return std::unexpected(location.error());
+    installed_ = *location;
     return {};
   }
 
-  Result<> restart() override { return platform::restart(app_, new_executable_); }
+  // Starts the new version, or puts the old one back and reports why.
+  Result<> restart() override { return platform::restart(app_, installed_); }
 
  private:
   platform::App app_;
   platform::UpdateClient client_;
-  std::filesystem::path new_executable_;
+  platform::InstallPlace installed_;
 };
 
 class RealInstaller final : public UpdateInstaller {

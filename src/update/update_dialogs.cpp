@@ -18,7 +18,12 @@ DialogRequest confirm_box(std::string_view offered_version) {
       "Morvellan " + short_version(offered_version) +
           " yayında. Şimdi güncellensin mi?\n\nGüncelleme bir dakikadan kısa sürer; uygulama kendiliğinden "
           "yeniden açılır.",
-      DialogKind::info, platform::DialogButtons{std::string(update_button), std::string(later_button)}};
+      DialogKind::info,
+      // A scheduled check's box may appear while the user types in a panel form: it takes no
+      // focus, and Enter on it means "later", never a restart that loses the typing.
+      platform::DialogButtons{std::string(update_button), std::string(later_button),
+                              /*decline_is_default=*/true},
+      /*take_focus=*/false};
 }
 
 DialogRequest up_to_date_box(std::string_view running_short_version) {

@@ -3,6 +3,7 @@ update port of the test record (https://localhost), the package a real 3.2.0 bui
 client (fixture gui.update_package), signed here with the test record's key."""
 
 import hashlib
+import io
 import json
 import os
 import shutil
@@ -18,6 +19,11 @@ PACKAGE = os.environ.get("MORVELLAN_UPDATE_PACKAGE", "")
 BUILD_DIR = os.environ.get("MORVELLAN_BUILD_DIR", "")
 MANIFEST = "/guncelleme.json"
 MENU = ("Yardım", "Güncellemeleri denetle\u2026")
+
+PACKAGE_PATH = "/paket/morvellan-3.2.0.tar.gz"
+NOT_OURS = "Bu kurulum sistemin paket yöneticisiyle güncellenir"
+INSTALL_MANIFEST = "share/morvellan/install-manifest"
+ELF_MACHINE_AARCH64 = 183
 
 CONFIRM_TEXT = ("Morvellan 3.2 yayında. Şimdi güncellensin mi?\n\nGüncelleme bir dakikadan kısa "
               "sürer; uygulama kendiliğinden yeniden açılır.")
@@ -44,6 +50,51 @@ def tree_digest(root):
 def sha256_of(path):
     with open(path, "rb") as f:
         return hashlib.sha256(f.read()).hexdigest()
+
+
+def manifest_entries(text):
+    lines = text.split("\n")
+    assert lines[0] == "morvellan install manifest 1", lines[0]
+    assert lines[-1] == "", "the list ends with a line break"
+    return lines[1:-1]
+
+
+def tree_entries(root):
+    """Every path under `root`, links not followed, as the install manifest writes them."""
+    entries = []
+    for parent, dirs, files in os.walk(root):
+        for name in dirs + files:
+            entries.append(os.path.relpath(os.path.join(parent, name), root))
+    return sorted(entries)
+
+
+def package_with(changes):
+    """The 3.2.0 package with some members' contents changed: `changes` maps a member name to a
+    function from its old bytes to the new ones. Everything else stays as CPack wrote it."""
+    output = io.BytesIO()
+    with tarfile.open(PACKAGE) as source, tarfile.open(fileobj=output, mode="w:gz") as target:
+        for member in source.getmembers():
+            data = source.extractfile(member).read() if member.isfile() else None
+            if member.name in changes:
+                data = changes[member.name](data)
+                member.size = len(data)
+            target.addfile(member, io.BytesIO(data) if data is not None else None)
+    return output.getvalue()
+
+
+def with_elf_machine(machine):
+    """An ELF file's e_machine (bytes 18-19, little-endian here) set to `machine`."""
+    def change(data):
+        assert data[:4] == b"\x7fELF" and data[5] == 1, "a little-endian ELF file"
+        return data[:18] + machine.to_bytes(2, "little") + data[20:]
+    return change
+
+
+def with_missing_library(data):
+    """The executable asks the dynamic loader for a library that exists nowhere."""
+    name = b"libsodium.so.23\0"
+    assert name in data, "the client links libsodium"
+    return data.replace(name, b"libsodiuX.so.23\0", 1)
 
 
 class UpdateTest(EnvTest):
@@ -113,14 +164,20 @@ class UpdateTest(EnvTest):
 
     # -- the client --------------------------------------------------------------------------
 
-    def installed_client(self):
-        """Installs this build (3.1.0) into a private prefix, as the .tar.gz of a release would
-        be unpacked, and returns its executable."""
+    def installed_client(self, root=None):
+        """Installs this build (3.1.0) into a private prefix (`root`, default <temp>/opt/morvellan)
+        with `cmake --install`, as a user would, and returns its executable."""
         if not BUILD_DIR:
             self.fail("MORVELLAN_BUILD_DIR yok (ctest verir)")
-        self.root = os.path.join(self.env.temp_dir, "opt", "morvellan")
+        self.root = root or os.path.join(self.env.temp_dir, "opt", "morvellan")
         subprocess.run(["cmake", "--install", BUILD_DIR, "--prefix", self.root], check=True, capture_output=True)
         return os.path.join(self.root, "bin", "morvellan")
+
+    def launch_installed(self):
+        """Installs this build as installed_client() does, starts it and waits for its main
+        window: only a tree wholly the updater's is ever offered an update."""
+        client = self.env.start_client(path=self.installed_client())
+        return client, client.wait_for_window("main")
 
     def siblings(self):
         return sorted(os.listdir(os.path.dirname(self.root)))
@@ -208,28 +265,35 @@ class Install(UpdateTest):
         labels, _ = self.wait_for_box(client, "Morvellan güncel")
         self.assertIn("En güncel sürümü kullanıyorsunuz (3.2).", labels)
 
-    def install_with_bad_signature(self, **package):
+    def install_refused(self, **package):
+        """Offers the package, confirms, and checks that the install failed with the tree as it
+        was and the old client still running; returns the failure's message."""
         path = self.installed_client()
         once = tree_digest(self.root)
+        old_digest = sha256_of(path)
         self.serve_package(**package)
         client = self.env.start_client(path=path)
         client.wait_for_window("main")
         self.wait_for_box(client, "Güncelleme var")
         self.press_button(client, "Güncelleme var", "Güncelle")
 
-        labels, buttons = self.wait_for_box(client, "Güncelleme yapılamadı")
+        labels, buttons = self.wait_for_box(client, "Güncelleme yapılamadı", seconds=120)
         message = next(e for e in labels if e.startswith("Güncelleme kurulamadı: "))
         self.assertTrue(message.endswith(
             f"\n\n{self.web_host} adresinden kurulum dosyasını indirip kurabilirsiniz."), message)
         self.assertEqual(len(buttons), 1)
-        # The package was fetched, and nothing of it reached the install location.
-        self.panel.wait_for_request("/paket/morvellan-3.2.0.tar.gz")
+        # The package was fetched, and nothing of it is left at the install location.
+        self.panel.wait_for_request(PACKAGE_PATH)
         self.assertTrue(client.is_running())
         self.assertEqual(tree_digest(self.root), once)
         self.assertEqual(self.siblings(), ["morvellan"])
         self.assertEqual(os.readlink(f"/proc/{client.pid}/exe"), path)
+        self.assertEqual(sha256_of(f"/proc/{client.pid}/exe"), old_digest)
         self.assertEqual(client.stdout() + client.stderr(), "")
-        return message
+        return message, client
+
+    def install_with_bad_signature(self, **package):
+        return self.install_refused(**package)[0]
 
     def test_package_signed_with_other_key_is_not_installed(self):
         message = self.install_with_bad_signature(signing_key=self.make_other_key())
@@ -240,6 +304,60 @@ class Install(UpdateTest):
             return data[:len(data) // 2] + bytes([data[len(data) // 2] ^ 1]) + data[len(data) // 2 + 1:]
         message = self.install_with_bad_signature(after_signing=corrupt)
         self.assertIn("imzası doğrulanamadı", message)
+
+    def test_package_of_another_version_or_machine_is_not_installed(self):
+        cases = [
+            # A signed older package offered as 3.2.0.
+            ("older_version", {"share/morvellan/version": lambda d: b"3.0.0\n"},
+             "paketteki sürüm (3.0.0) sunulan sürüm (3.2.0) değil"),
+            # The same client built for another processor.
+            ("other_machine", {"bin/morvellan": with_elf_machine(ELF_MACHINE_AARCH64)},
+             "bu bilgisayarın işlemcisi için değil (AArch64"),
+            # A file the package's own install manifest doesn't list: it could never be updated.
+            ("unlisted_file", {INSTALL_MANIFEST: lambda d: d.replace(b"\nshare/morvellan/version\n", b"\n")},
+             "share/morvellan/version kurulum listesinde yok"),
+        ]
+        for name, changes, expected in cases:
+            with self.subTest(name):
+                message, client = self.install_refused(content=package_with(changes))
+                self.assertIn(expected, message)
+                client.stop()
+                shutil.rmtree(self.root)
+
+    def test_new_version_that_cannot_start_is_swapped_back(self):
+        message, client = self.install_refused(
+            content=package_with({"bin/morvellan": with_missing_library}))
+        # It was swapped in and started: the loader refused it, and the old tree came back.
+        self.assertIn("yeni sürüm başlatılamadı (çıkış kodu 127)", message)
+        self.assertIn("önceki sürüm yerine geri kondu", message)
+        # The old client goes on: its windows still answer, and the menu still works.
+        index = len(self.panel.record())
+        self.serve_no_update()
+        self.close_box(client, "Güncelleme yapılamadı")
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Morvellan güncel")
+        self.assertIn("En güncel sürümü kullanıyorsunuz (3.1).", labels)
+        self.panel.wait_for_request(MANIFEST, since=index)
+        # And it is what starts next time.
+        old_digest = sha256_of(os.path.join(self.root, "bin", "morvellan"))
+        client.stop()
+        next_client = self.env.start_client(path=os.path.join(self.root, "bin", "morvellan"))
+        next_client.wait_for_window("main")
+        self.assertEqual(sha256_of(f"/proc/{next_client.pid}/exe"), old_digest)
+        self.assertEqual(self.siblings(), ["morvellan"])
+
+    def test_install_and_package_list_exactly_what_they_hold(self):
+        self.installed_client()
+        with open(os.path.join(self.root, INSTALL_MANIFEST), encoding="utf-8") as f:
+            self.assertEqual(manifest_entries(f.read()), tree_entries(self.root))
+        with open(os.path.join(self.root, "share/morvellan/version"), encoding="utf-8") as f:
+            self.assertEqual(f.read(), self.record["version"] + "\n")
+        with tarfile.open(PACKAGE) as t:
+            names = sorted(m.name.rstrip("/") for m in t.getmembers())
+            listed = manifest_entries(t.extractfile(INSTALL_MANIFEST).read().decode("utf-8"))
+            version = t.extractfile("share/morvellan/version").read()
+        self.assertEqual(listed, names)
+        self.assertEqual(version, b"3.2.0\n")
 
     def test_client_killed_during_install_starts_again(self):
         path = self.installed_client()
@@ -271,10 +389,102 @@ class Install(UpdateTest):
                     self.installed_client()
 
 
+class NotOurs(UpdateTest):
+    """Installations whose tree isn't wholly the client's: nothing is asked of the update server
+    at all, the scheduled check stays silent, and the user's check says who updates them."""
+
+    def shared_prefix(self):
+        """The client installed into ~/.local, which other programs use too."""
+        self.installed_client(os.path.join(self.env.temp_dir, "ev", ".local"))
+        for relative, content in [("share/keyrings/x", "anahtar"),
+                                  ("share/mail/gelen/1.eml", "Konu: merhaba"),
+                                  ("lib/python3/site-packages/arac/__init__.py", ""),
+                                  ("bin/baska-arac", "#!/bin/sh\n")]:
+            os.makedirs(os.path.dirname(os.path.join(self.root, relative)), exist_ok=True)
+            with open(os.path.join(self.root, relative), "w", encoding="utf-8") as f:
+                f.write(content)
+
+    def without_manifest(self):
+        """An install tree without its list (as an older install left it)."""
+        self.installed_client()
+        os.remove(os.path.join(self.root, INSTALL_MANIFEST))
+
+    def test_tree_not_wholly_ours_is_never_offered_an_update(self):
+        for prepare in (self.shared_prefix, self.without_manifest):
+            with self.subTest(prepare.__name__):
+                prepare()
+                once = tree_digest(self.root)
+                siblings = self.siblings()
+                index = len(self.panel.record())
+                # An update is on offer, and would install on a tree of the client's own.
+                self.serve_package()
+                client = self.env.start_client(path=os.path.join(self.root, "bin", "morvellan"))
+                try:
+                    client.wait_for_window("main")
+                    self.panel.wait_for_request("/", since=index)
+                    # The scheduled check (8 s after start) passes without a box and a request.
+                    stays_true(lambda: self.boxes(client) == []
+                               and self.panel.requests(MANIFEST, since=index) == [], 14,
+                               "zamanlanmış denetim sessiz kalsın")
+                    # (Checked before the menu is used: GTK itself complains on standard error
+                    # when AT-SPI activates an item of a closed menu.)
+                    self.assertEqual(client.stdout() + client.stderr(), "")
+                    self.check_from_menu(client)
+                    labels, buttons = self.wait_for_box(client, "Güncelleme denetlenemedi")
+                    message = next(e for e in labels
+                                   if e.startswith("İnternet bağlantınızı denetleyip yeniden deneyin.\n\n"))
+                    self.assertIn(NOT_OURS, message)
+                    self.assertIn(self.root, message)
+                    self.assertEqual(len(buttons), 1)
+                    # Nothing was downloaded, and the tree is as it was, byte for byte.
+                    self.assertEqual(self.panel.requests(MANIFEST, since=index), [])
+                    self.assertEqual(self.panel.requests(PACKAGE_PATH, since=index), [])
+                    self.assertEqual(tree_digest(self.root), once)
+                    self.assertEqual(self.siblings(), siblings)
+                finally:
+                    client.stop()
+                shutil.rmtree(os.path.dirname(self.root))
+
+
+class ConfirmationBox(UpdateTest):
+    def test_box_takes_no_enter_from_a_panel_form(self):
+        # The panel opens on a form whose name field has the focus.
+        self.panel.redirect("/", "/musteriler/yeni")
+        self.serve_package()
+        client, main_window = self.launch_installed()
+        self.panel.wait_for_request("/musteriler/yeni")
+        # The user is typing in the form when the scheduled check's box appears.
+        self.env.key("End", window=main_window)
+        self.env.display.write("Ali ")
+        labels, buttons = self.wait_for_box(client, "Güncelleme var")
+        self.assertEqual(buttons, ["Güncelle", "Sonra"])
+        self.assertEqual(self.env.display.focused_window(), main_window.xid)
+        self.env.display.write("Veli")
+        self.env.key("Return")
+        # Enter went to the form, which sent what was typed; the box is still open, and nothing
+        # was downloaded.
+        sent = self.panel.wait_for_request("/musteriler", method="POST")
+        self.assertIn("ad=Ali+Veli", sent["govde"])
+        self.assertEqual(self.boxes(client), ["Güncelleme var"])
+        self.assertEqual(self.panel.requests(PACKAGE_PATH), [])
+        # Enter on the box itself means "Sonra".
+        def box_window():
+            return next((w for w in client.windows() if w.title == "Güncelleme var"), None)
+        window = wait_until(box_window, 20, "kutunun penceresi")
+        self.env.key("Return", window=window)
+
+        def closed():
+            k = self._boxes(client)
+            return k is not None and "Güncelleme var" not in k
+        wait_until(closed, 20, "kutu kapansın")
+        stays_true(lambda: self.panel.requests(PACKAGE_PATH) == [] and client.is_running(), 3,
+                   "güncelleme başlamasın")
+
+
 class UpdateCheck(UpdateTest):
     def test_user_check_when_up_to_date_shows_short_version(self):
         self.serve_no_update()
-        client, _ = self.launch_client()
+        client, _ = self.launch_installed()
         self.wait_for_scheduled_check()
         self.check_from_menu(client)
         labels, buttons = self.wait_for_box(client, "Morvellan güncel")
@@ -285,7 +495,7 @@ class UpdateCheck(UpdateTest):
 
     def test_same_version_is_up_to_date_and_scheduled_check_is_silent(self):
         self.serve_manifest("3.1.0")
-        client, _ = self.launch_client()
+        client, _ = self.launch_installed()
         self.wait_for_scheduled_check()
         self.check_from_menu(client)
         labels, _ = self.wait_for_box(client, "Morvellan güncel")
@@ -294,7 +504,7 @@ class UpdateCheck(UpdateTest):
 
     def test_user_check_offers_new_version_and_offers_it_again_later(self):
         self.serve_no_update()
-        client, _ = self.launch_client()
+        client, _ = self.launch_installed()
         index = self.wait_for_scheduled_check()
         self.serve_package()
         self.check_from_menu(client)
@@ -312,7 +522,7 @@ class UpdateCheck(UpdateTest):
 
     def test_menu_does_nothing_while_scheduled_check_box_is_open(self):
         self.serve_package()
-        client, _ = self.launch_client()
+        client, _ = self.launch_installed()
         index = self.wait_for_scheduled_check()
         self.wait_for_box(client, "Güncelleme var")
         self.check_from_menu(client)
@@ -321,7 +531,7 @@ class UpdateCheck(UpdateTest):
 
     def test_user_check_warns_when_server_is_down(self):
         self.serve_no_update()
-        client, _ = self.launch_client()
+        client, _ = self.launch_installed()
         self.wait_for_scheduled_check()
         self.panel.process.stop()
         self.check_from_menu(client)
@@ -332,7 +542,7 @@ class UpdateCheck(UpdateTest):
 
     def test_user_check_warns_on_server_error(self):
         self.serve_no_update()
-        client, _ = self.launch_client()
+        client, _ = self.launch_installed()
         self.wait_for_scheduled_check()
         self.panel.plant_response(MANIFEST, state=503, body="bakımda")
         self.check_from_menu(client)
@@ -344,7 +554,7 @@ class UpdateCheck(UpdateTest):
         # hosts of the panel origin and the update endpoint only.
         port = self.panel.update_port
         self.serve_no_update()
-        client, _ = self.launch_client()
+        client, _ = self.launch_installed()
         self.wait_for_scheduled_check()
         check_failed = "Güncelleme denetlenemedi"
         states = [
@@ -372,7 +582,7 @@ class UpdateCheck(UpdateTest):
 
     def test_two_quick_choices_make_one_check(self):
         self.serve_no_update()
-        client, _ = self.launch_client()
+        client, _ = self.launch_installed()
         index = self.wait_for_scheduled_check()
         # The server takes its time, so the second choice comes while the first check runs.
         self.serve_no_update(delay=10)

@@ -106,7 +106,9 @@ const std::string confirm_text_32 =
     "yeniden açılır.";
 
 DialogRequest confirm_box_32() {
-  return {"Güncelleme var", confirm_text_32, DialogKind::info, DialogButtons{"Güncelle", "Sonra"}};
+  // Enter means "Sonra", and the box takes no focus from the form the user may be typing in.
+  return {"Güncelleme var", confirm_text_32, DialogKind::info, DialogButtons{"Güncelle", "Sonra", true},
+          false};
 }
 
 DialogRequest up_to_date_box() {
@@ -129,10 +131,12 @@ void expect_same_box(const DialogRequest& actual, const DialogRequest& expected)
   EXPECT_EQ(actual.title, expected.title);
   EXPECT_EQ(actual.message, expected.message);
   EXPECT_EQ(actual.kind, expected.kind);
+  EXPECT_EQ(actual.take_focus, expected.take_focus);
   ASSERT_EQ(actual.buttons.has_value(), expected.buttons.has_value());
   if (expected.buttons) {
     EXPECT_EQ(actual.buttons->confirm, expected.buttons->confirm);
     EXPECT_EQ(actual.buttons->decline, expected.buttons->decline);
+    EXPECT_EQ(actual.buttons->decline_is_default, expected.buttons->decline_is_default);
   }
 }
 

@@ -24,13 +24,16 @@ GtkWidget* create_box(const DialogRequest& request) {
   if (request.buttons) {
     gtk_dialog_add_button(GTK_DIALOG(box), request.buttons->confirm.c_str(), confirmed);
     gtk_dialog_add_button(GTK_DIALOG(box), request.buttons->decline.c_str(), declined);
-    gtk_dialog_set_default_response(GTK_DIALOG(box), confirmed);
+    gtk_dialog_set_default_response(GTK_DIALOG(box),
+                                    request.buttons->decline_is_default ? declined : confirmed);
   }
   gtk_window_set_title(GTK_WINDOW(box), request.title.c_str());
   // A box of no window: without a parent to stack on, a scheduled check's box could open
   // behind the panel windows.
   gtk_window_set_keep_above(GTK_WINDOW(box), TRUE);
   gtk_window_set_position(GTK_WINDOW(box), GTK_WIN_POS_CENTER);
+  // GTK then maps it with _NET_WM_USER_TIME 0, which tells the window manager not to focus it.
+  if (!request.take_focus) gtk_window_set_focus_on_map(GTK_WINDOW(box), FALSE);
   // Without this, assistive technology names the box by its kind ("Information").
   atk_object_set_name(gtk_widget_get_accessible(box), request.title.c_str());
   return box;
@@ -49,6 +52,15 @@ struct Pending {
 };
 using PendingShare = std::shared_ptr<Pending>;
 
+// gtk_window_present() asks the window manager to focus the box; a box that must not take the
+// focus is only shown.
+void show_box(GtkWidget* box, const DialogRequest& request) {
+  if (request.take_focus)
+    gtk_window_present(GTK_WINDOW(box));
+  else
+    gtk_widget_show(box);
+}
+
 void on_response(GtkDialog* box, gint response, gpointer data) {
   if (data) (*static_cast<PendingShare*>(data))->settle(response == confirmed);
   gtk_widget_destroy(GTK_WIDGET(box));
@@ -62,7 +74,7 @@ void show_dialog(DialogRequest request) {
   post_to_ui([request = std::move(request)] {
     GtkWidget* box = create_box(request);
     g_signal_connect(box, "response", G_CALLBACK(on_response), nullptr);
-    gtk_window_present(GTK_WINDOW(box));
+    show_box(box, request);
   });
 }
 
@@ -77,7 +89,7 @@ bool show_dialog_and_wait(DialogRequest request) {
     GtkWidget* box = create_box(request);
     g_signal_connect_data(box, "response", G_CALLBACK(on_response), new PendingShare(pending),
                           release_pending, GConnectFlags(0));
-    gtk_window_present(GTK_WINDOW(box));
+    show_box(box, request);
   });
   return answer.get();
 }

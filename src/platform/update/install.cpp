@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <set>
 #include <string>
 #include <system_error>
 
 #include "platform/update/archive.hpp"
+#include "platform/update/install_tree.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -24,39 +24,50 @@ std::string staging_prefix(const InstallPlace& location) {
   return "." + location.root.filename().string() + ".yeni-";
 }
 
-// Removes the folder on every path out unless told to keep it.
+fs::path mark_of(const fs::path& tree) { return tree / updater_mark_name; }
+
+bool has_mark(const fs::path& tree) {
+  struct stat info;
+  return lstat(mark_of(tree).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool write_mark(const fs::path& tree) {
+  int fd = open(mark_of(tree).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+void remove_mark(const fs::path& tree) { unlink(mark_of(tree).c_str()); }
+
+// Removes a tree the updater marked, the mark last: a removal cut short leaves a tree still
+// marked (or an empty folder), which the next start removes in turn.
+Result<> remove_marked_tree(const fs::path& tree) {
+  std::error_code error_code;
+  for (fs::directory_iterator it(tree, error_code), end; !error_code && it != end; it.increment(error_code)) {
+    if (it->path().filename() == updater_mark_name) continue;
+    fs::remove_all(it->path(), error_code);
+    if (error_code) break;
+  }
+  if (error_code) return error(tree.string() + " silinemedi: " + error_code.message());
+  remove_mark(tree);
+  if (rmdir(tree.c_str()) != 0) return error(tree.string() + " silinemedi: " + system_error(errno));
+  return {};
+}
+
+bool is_empty_dir(const fs::path& dir) {
+  std::error_code error_code;
+  return fs::is_directory(fs::symlink_status(dir, error_code)) && fs::is_empty(dir, error_code) &&
+         !error_code;
+}
+
+// Removes the unpacking folder on every path out unless told to keep it.
 struct TempDir {
   fs::path path;
   ~TempDir() {
-    if (!path.empty()) {
-      std::error_code ignored;
-      fs::remove_all(path, ignored);
-    }
+    if (!path.empty()) (void)remove_marked_tree(path);
   }
 };
-
-std::set<std::string> names(const fs::path& dir) {
-  std::set<std::string> result;
-  std::error_code error_code;
-  for (fs::directory_iterator it(dir, error_code), end; !error_code && it != end; it.increment(error_code))
-    result.insert(it->path().filename().string());
-  return result;
-}
-
-// The whole tree is swapped, so it must be ours alone: a prefix shared with other programs
-// (/usr, /usr/local, ~/.local) holds names the package doesn't have, and swapping it would
-// take those programs away.
-Result<> only_ours(const InstallPlace& location, const fs::path& fresh) {
-  for (const fs::path& subdir : {fs::path(), fs::path("bin")}) {
-    auto new_names = names(fresh / subdir);
-    for (const auto& name : names(location.root / subdir))
-      if (!new_names.contains(name))
-        return error("kurulum klasörü " + location.root.string() + " başka dosyalar da içeriyor (" +
-                     (subdir / name).string() +
-                     "); güncelleme yalnızca kendi klasörüne kurulmuş uygulamayı değiştirebilir");
-  }
-  return {};
-}
 
 void sync_dir(const fs::path& dir) {
   int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -64,6 +75,22 @@ void sync_dir(const fs::path& dir) {
     fsync(fd);
     close(fd);
   }
+}
+
+// Makes `incoming` the tree at `place` and puts the tree that was there under `incoming`'s name:
+// atomically where the file system can exchange two names, else by two renames, undone if the
+// second fails.
+Result<> exchange(const fs::path& incoming, const fs::path& place, const fs::path& spare) {
+  if (renameat2(AT_FDCWD, incoming.c_str(), AT_FDCWD, place.c_str(), RENAME_EXCHANGE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return error(system_error(errno));
+  if (rename(place.c_str(), spare.c_str()) != 0) return error(system_error(errno));
+  if (rename(incoming.c_str(), place.c_str()) != 0) {
+    int code = errno;
+    rename(spare.c_str(), place.c_str());
+    return error(system_error(code));
+  }
+  if (rename(spare.c_str(), incoming.c_str()) != 0) return error(system_error(errno));
+  return {};
 }
 
 }  // namespace
@@ -88,26 +115,39 @@ fs::path old_install_path(const InstallPlace& location) {
   return location.root.parent_path() / (location.root.filename().string() + ".eski");
 }
 
-Result<> install_package(std::span<const std::uint8_t> package, const InstallPlace& location) {
+Result<> install_package(std::span<const std::uint8_t> package, const InstallPlace& location,
+                         const PackageExpectation& expected) {
   const auto parent = location.root.parent_path();
+  if (auto r = check_tree_is_ours(location.root); !r) return r;
   struct stat root_stat;
-  if (stat(location.root.c_str(), &root_stat) != 0 || !S_ISDIR(root_stat.st_mode))
+  if (stat(location.root.c_str(), &root_stat) != 0)
     return error("kurulum klasörü bulunamadı: " + location.root.string());
-  if (access(location.root.c_str(), W_OK) != 0 || access(parent.c_str(), W_OK | X_OK) != 0)
-    return error("kurulum klasörüne yazma izni yok (" + location.root.string() +
-                 "); uygulama bir sistem paketiyle kurulduysa paket yöneticisiyle güncelleyin");
 
-  // Unpacked beside the install, on the same file system, so that the swap is a rename.
+  // A tree kept from an earlier update goes now; anything else of that name is not ours to take.
+  const auto old = old_install_path(location);
+  struct stat old_stat;
+  if (lstat(old.c_str(), &old_stat) == 0) {
+    if (is_empty_dir(old)) {
+      rmdir(old.c_str());
+    } else if (!S_ISDIR(old_stat.st_mode) || !has_mark(old)) {
+      return error(old.string() + " güncelleyicinin değil; kaldırılmadıkça güncelleme kurulamaz");
+    } else if (auto r = remove_marked_tree(old); !r) {
+      return error("önceki sürümün kalıntısı silinemedi: " + r.error().message);
+    }
+  }
+
+  // Unpacked beside the install, on the same file system, so that the swap is a rename. The
+  // mark goes in first: whatever is left of this folder after a crash is known as ours.
   std::string tmpl = (parent / (staging_prefix(location) + "XXXXXX")).string();
   if (!mkdtemp(tmpl.data())) return error("paket açılacak klasör oluşturulamadı: " + system_error(errno));
   TempDir staging{tmpl};
+  if (!write_mark(staging.path)) return error("paket açılacak klasöre yazılamadı: " + system_error(errno));
 
   if (auto r = unpack_archive(package, staging.path); !r) return r;
-  auto new_executable = staging.path / "bin" / location.executable.filename();
-  struct stat info;
-  if (lstat(new_executable.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !(info.st_mode & S_IXUSR))
-    return error("pakette çalıştırılabilir bin/" + location.executable.filename().string() + " yok");
-  if (auto r = only_ours(location, staging.path); !r) return r;
+  if (auto r = check_unpacked_tree(staging.path, expected.version,
+                                   fs::path("bin") / location.executable.filename(), expected.reference);
+      !r)
+    return r;
   chmod(staging.path.c_str(), root_stat.st_mode & 07777);
 
   // The new tree reaches the disk before its name does.
@@ -117,43 +157,68 @@ Result<> install_package(std::span<const std::uint8_t> package, const InstallPla
     close(fd);
   }
 
-  const auto old = old_install_path(location);
-  std::error_code error_code;
-  fs::remove_all(old, error_code);
-  if (error_code)
-    return error("önceki sürümün kalıntısı silinemedi (" + old.string() + "): " + error_code.message());
-
-  if (renameat2(AT_FDCWD, staging.path.c_str(), AT_FDCWD, location.root.c_str(), RENAME_EXCHANGE) == 0) {
-    // The old tree now lies under the unpacking name. It stays until the next start, under
-    // <prefix>.eski or, if that rename fails or is interrupted, under the unpacking name.
-    rename(staging.path.c_str(), old.c_str());
-    staging.path.clear();
-  } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-    // File systems without an atomic exchange: two renames, undone if the second fails.
-    if (rename(location.root.c_str(), old.c_str()) != 0)
-      return error("kurulum klasörü taşınamadı: " + system_error(errno));
-    if (rename(staging.path.c_str(), location.root.c_str()) != 0) {
-      int code = errno;
-      rename(old.c_str(), location.root.c_str());
-      return error("yeni sürüm yerine konamadı: " + system_error(code));
-    }
-    staging.path.clear();
-  } else {
-    return error("yeni sürüm yerine konamadı: " + system_error(errno));
+  // Both trees carry the mark while they trade names, so the one under the unpacking name is
+  // always known as ours; the installed one loses it right after (or at the next start).
+  if (!write_mark(location.root)) return error("kurulum klasörüne yazılamadı: " + system_error(errno));
+  if (auto r = exchange(staging.path, location.root, old); !r) {
+    remove_mark(location.root);
+    return error("yeni sürüm yerine konamadı: " + r.error().message);
   }
+  remove_mark(location.root);
+  // The old tree now lies under the unpacking name. It stays until the next start, under
+  // <prefix>.eski or, if that rename fails or is interrupted, under the unpacking name.
+  if (rename(staging.path.c_str(), old.c_str()) != 0) {
+    // The roll-back needs it under <prefix>.eski.
+    int code = errno;
+    staging.path.clear();
+    sync_dir(parent);
+    return error("önceki sürüm saklanamadı: " + system_error(code));
+  }
+  staging.path.clear();
   sync_dir(parent);
+  return {};
+}
+
+Result<> roll_back_install(const InstallPlace& location) {
+  const auto old = old_install_path(location);
+  if (!has_mark(old)) return error("önceki sürüm bulunamadı (" + old.string() + ")");
+  std::string tmpl = (location.root.parent_path() / (staging_prefix(location) + "XXXXXX")).string();
+  if (!mkdtemp(tmpl.data())) return error("önceki sürüm geri konamadı: " + system_error(errno));
+  const fs::path spare = tmpl;
+  rmdir(spare.c_str());
+  // Marked on both sides again: the failed tree ends under <prefix>.eski and goes at the next
+  // start if its removal below is cut short.
+  write_mark(location.root);
+  if (auto r = exchange(old, location.root, spare); !r) {
+    remove_mark(location.root);
+    return error("önceki sürüm geri konamadı: " + r.error().message);
+  }
+  remove_mark(location.root);
+  sync_dir(location.root.parent_path());
+  (void)remove_marked_tree(old);
   return {};
 }
 
 void remove_old_install(const InstallPlace& location) {
   std::error_code ignored;
-  fs::remove_all(old_install_path(location), ignored);
+  const auto old = old_install_path(location);
+  if (has_mark(old))
+    (void)remove_marked_tree(old);
+  else if (is_empty_dir(old))
+    rmdir(old.c_str());
+  remove_mark(location.root);
   const auto prefix = staging_prefix(location);
   for (fs::directory_iterator it(location.root.parent_path(), ignored), end; !ignored && it != end;
        it.increment(ignored)) {
     if (!it->path().filename().string().starts_with(prefix)) continue;
-    std::error_code e;
-    fs::remove_all(it->path(), e);
+    struct stat info;
+    if (lstat(it->path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) continue;
+    if (has_mark(it->path())) {
+      (void)remove_marked_tree(it->path());
+    } else {
+      // Made but not yet marked: only an empty folder goes.
+      rmdir(it->path().c_str());
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "platform/update/install_tree.hpp"
+
 namespace morvellan::platform {
 
 Result<UpdateClient> UpdateClient::create(UpdateSettings settings) {
@@ -13,7 +15,21 @@ Result<UpdateClient> UpdateClient::create(UpdateSettings settings) {
   return UpdateClient(std::move(settings), *key, std::move(*version));
 }
 
+Result<InstallPlace> UpdateClient::replaceable_place() const {
+  auto location =
+      settings_.install_place ? Result<InstallPlace>(*settings_.install_place) : find_install_place();
+  if (!location)
+    return error(
+        "Bu kurulum sistemin paket yöneticisiyle güncellenir; uygulama yalnızca kendi klasörüne "
+        "kurulduğunda kendini güncelleyebilir (" +
+        location.error().message + ")");
+  if (auto r = check_tree_is_ours(location->root); !r) return std::unexpected(r.error());
+  return location;
+}
+
 Result<std::optional<Update>> UpdateClient::check() const {
+  // Before any request: an installation the updater can't replace is never offered anything.
+  if (auto location = replaceable_place(); !location) return std::unexpected(location.error());
   auto response =
       https_get({settings_.url, max_manifest_size, settings_.manifest_timeout, {}}, settings_.trust);
   if (!response) return std::unexpected(response.error());
@@ -23,12 +39,11 @@ Result<std::optional<Update>> UpdateClient::check() const {
   return parse_manifest(response->body, platform_key(), version_);
 }
 
-Result<std::filesystem::path> UpdateClient::download_and_install(
-    const Update& update, std::function<void(std::size_t)> on_chunk,
-    std::function<void()> download_finished) const {
+Result<InstallPlace> UpdateClient::download_and_install(const Update& update,
+                                                        std::function<void(std::size_t)> on_chunk,
+                                                        std::function<void()> download_finished) const {
   // A tree we can't replace is known before anything is downloaded.
-  auto location =
-      settings_.install_place ? Result<InstallPlace>(*settings_.install_place) : find_install_place();
+  auto location = replaceable_place();
   if (!location) return std::unexpected(location.error());
 
   auto response = https_get({update.url, max_package_size, settings_.package_timeout, std::move(on_chunk)},
@@ -42,8 +57,9 @@ Result<std::filesystem::path> UpdateClient::download_and_install(
   std::span<const std::uint8_t> package(reinterpret_cast<const std::uint8_t*>(response->body.data()),
                                         response->body.size());
   if (auto r = verify_signature(key_, update.signature, package); !r) return std::unexpected(r.error());
-  if (auto r = install_package(package, *location); !r) return std::unexpected(r.error());
-  return location->executable;
+  if (auto r = install_package(package, *location, {update.version, settings_.reference_executable}); !r)
+    return std::unexpected(r.error());
+  return *location;
 }
 
 }  // namespace morvellan::platform

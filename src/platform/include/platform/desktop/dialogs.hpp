@@ -13,6 +13,7 @@ enum class DialogKind { info, warning, error };
 struct DialogButtons {
   std::string confirm;
   std::string decline;
+  bool decline_is_default = false;  // the button Enter presses
 };
 
 struct DialogRequest {
@@ -20,6 +21,9 @@ struct DialogRequest {
   std::string message;
   DialogKind kind = DialogKind::info;
   std::optional<DialogButtons> buttons;  // nothing: the single standard OK button
+  // False for a box that may appear while the user types elsewhere: it opens without taking the
+  // keyboard focus, and keys go where they went.
+  bool take_focus = true;
 };
 
 // Queues the box on the UI thread and returns at once; callable from any thread.

@@ -27,6 +27,8 @@ struct UpdateSettings {
   HttpsTrust trust;
   // Where to install; nothing means the tree this process runs from.
   std::optional<InstallPlace> install_place;
+  // The package's executable must be built for the machine this ELF file is built for.
+  std::filesystem::path reference_executable = "/proc/self/exe";
   std::chrono::seconds manifest_timeout{60};
   std::chrono::seconds package_timeout{30 * 60};
 };
@@ -37,18 +39,22 @@ class UpdateClient {
   // verification is never skipped.
   static Result<UpdateClient> create(UpdateSettings settings);
 
-  // Nothing when the server offers no newer release (also for HTTP 204).
+  // Nothing when the server offers no newer release (also for HTTP 204). Asks nothing of the
+  // server when the install tree isn't wholly the updater's (a system or shared prefix): that
+  // installation is updated by the system's package manager.
   Result<std::optional<Update>> check() const;
 
-  // Downloads the package, verifies exactly these bytes, then installs them. Returns the
-  // executable to start in place of this process.
-  Result<std::filesystem::path> download_and_install(const Update& update,
-                                                     std::function<void(std::size_t)> on_chunk = {},
-                                                     std::function<void()> download_finished = {}) const;
+  // Checks the install tree again, downloads the package, verifies exactly these bytes, then
+  // installs them. Returns where they went (restart() starts the new executable from there).
+  Result<InstallPlace> download_and_install(const Update& update,
+                                            std::function<void(std::size_t)> on_chunk = {},
+                                            std::function<void()> download_finished = {}) const;
 
  private:
   UpdateClient(UpdateSettings settings, PublicKey key, SemanticVersion version)
       : settings_(std::move(settings)), key_(key), version_(std::move(version)) {}
+  // The install tree, when it is one the updater may replace.
+  Result<InstallPlace> replaceable_place() const;
   UpdateSettings settings_;
   PublicKey key_;
   SemanticVersion version_;

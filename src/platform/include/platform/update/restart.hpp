@@ -1,15 +1,24 @@
-// Restart after an update: this process becomes the newly installed executable (exec).
+// Restart after an update: this process becomes the newly installed executable (exec), once a
+// probe run has shown that it starts; otherwise the previous version is swapped back.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 #include "platform/core/error.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/update/install.hpp"
 
 namespace morvellan::platform {
 
-// Gives up the instance guard's bus name, then execs `calistirilabilir`. Returns only when the
-// exec failed (the name is taken back first).
-Result<> restart(const App& app, const std::filesystem::path& executable);
+// Runs `executable --probe` with no input or output and waits up to `timeout`: an error when it
+// can't be started, fails, or doesn't end in time (then it is killed).
+Result<> probe_executable(const std::filesystem::path& executable, std::chrono::milliseconds timeout);
+
+// Probes the newly installed executable, gives up the instance guard's bus name, then execs it.
+// Returns only when the probe or the exec failed: then the previous tree is back in place (and
+// the name taken back), and this process goes on as the old version.
+Result<> restart(const App& app, const InstallPlace& location,
+                 std::chrono::milliseconds probe_timeout = std::chrono::seconds(60));
 
 }  // namespace morvellan::platform

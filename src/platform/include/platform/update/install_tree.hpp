@@ -1,0 +1,36 @@
+// Checks of install trees: that the tree an update would replace is the updater's alone, and that
+// an unpacked package is a whole tree of the offered version for this machine.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "platform/core/error.hpp"
+
+namespace morvellan::platform {
+
+// The file the updater writes at the top of a tree it works on (an unpacking folder, a tree it
+// sets aside). A folder beside the install is removed at start only when it carries this mark;
+// at the top of the install itself it is the trace of an interrupted swap and is allowed.
+inline constexpr std::string_view updater_mark_name = ".morvellan-updater";
+
+// Every entry under `root`, links not followed, is listed in the root's install manifest and the
+// user can write it, and the root's parent is writable: then swapping the tree takes nothing
+// away from another program. Otherwise an error saying the system's package manager updates
+// this installation.
+Result<> check_tree_is_ours(const std::filesystem::path& root);
+
+// An unpacked package: its install manifest is valid and lists exactly what the tree holds (the
+// updater's mark aside), its version file holds `version`, and `executable` (relative to `root`)
+// is an ELF executable for the machine `reference` (an ELF file) is built for.
+Result<> check_unpacked_tree(const std::filesystem::path& root, std::string_view version,
+                             const std::filesystem::path& executable, const std::filesystem::path& reference);
+
+// The ELF class, data encoding and machine of `executable` equal those of `reference`.
+Result<> check_same_machine(const std::filesystem::path& executable, const std::filesystem::path& reference);
+
+// <root>/share/morvellan/version without its line break.
+Result<std::string> read_version_file(const std::filesystem::path& root);
+
+}  // namespace morvellan::platform

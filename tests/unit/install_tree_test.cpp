@@ -1,0 +1,281 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "install_fixtures.hpp"
+#include "platform/update/archive.hpp"
+#include "platform/update/install_tree.hpp"
+#include "temp_dir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using morvellan::platform::check_same_machine;
+using morvellan::platform::check_tree_is_ours;
+using morvellan::platform::check_unpacked_tree;
+using morvellan::platform::read_version_file;
+using morvellan::test::bytes;
+using morvellan::test::Entry;
+using morvellan::test::make_archive;
+using morvellan::test::package_tree;
+using morvellan::test::TempDir;
+using morvellan::test::write_file;
+using G = morvellan::test::EntryKind;
+
+void make_tree(const fs::path& root, const std::vector<Entry>& entries) {
+  fs::create_directories(root);
+  auto r = morvellan::platform::unpack_archive(bytes(make_archive(entries)), root);
+  ASSERT_TRUE(r) << r.error().message;
+}
+
+// -- the tree an update would replace ------------------------------------------------------------
+
+struct OwnershipRow {
+  const char* name;
+  std::function<void(const fs::path& root)> change;  // applied to an install of package_tree
+  const char* expected;                              // nullptr: the tree is ours
+};
+
+void PrintTo(const OwnershipRow& row, std::ostream* os) { *os << row.name; }
+
+class Ownership : public testing::TestWithParam<OwnershipRow> {};
+
+TEST_P(Ownership, OnlyATreeWhollyListedIsOurs) {
+  TempDir dir;
+  const auto root = dir.path / "prefix";
+  make_tree(root, package_tree("3.1.0"));
+  GetParam().change(root);
+  auto r = check_tree_is_ours(root);
+  if (!GetParam().expected) {
+    EXPECT_TRUE(r) << r.error().message;
+    return;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message.starts_with("Bu kurulum sistemin paket yöneticisiyle güncellenir"))
+      << r.error().message;
+  EXPECT_NE(r.error().message.find(GetParam().expected), std::string::npos) << r.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Ownership,
+    testing::Values(
+        OwnershipRow{"AsInstalled", [](const fs::path&) {}, nullptr},
+        OwnershipRow{"AListedFileMissing", [](const fs::path& r) { fs::remove(r / "share/morvellan/data"); },
+                     nullptr},
+        OwnershipRow{"TheUpdatersMarkLeftAtTheTop",
+                     [](const fs::path& r) { write_file(r / ".morvellan-updater", ""); }, nullptr},
+        // A prefix like ~/.local: other programs' files deep inside.
+        OwnershipRow{"OtherProgramsDeepInside",
+                     [](const fs::path& r) {
+                       fs::create_directories(r / "share/keyrings");
+                       write_file(r / "share/keyrings/x", "anahtar");
+                     },
+                     "share/keyrings"},
+        OwnershipRow{"AFileInOurOwnFolder",
+                     [](const fs::path& r) { write_file(r / "share/morvellan/notlar.txt", "x"); },
+                     "share/morvellan/notlar.txt"},
+        OwnershipRow{"AnotherProgramInBin", [](const fs::path& r) { write_file(r / "bin/baska", "x"); },
+                     "bin/baska"},
+        OwnershipRow{"TheMarkDeeperDown",
+                     [](const fs::path& r) { write_file(r / "bin/.morvellan-updater", ""); },
+                     "bin/.morvellan-updater"},
+        OwnershipRow{"AnUnlistedLink",
+                     [](const fs::path& r) { fs::create_symlink("/usr", r / "share/morvellan/usr"); },
+                     "share/morvellan/usr"},
+        OwnershipRow{"NoManifest",
+                     [](const fs::path& r) { fs::remove(r / "share/morvellan/install-manifest"); },
+                     "kurulum listesi yok"},
+        OwnershipRow{"ABrokenManifest",
+                     [](const fs::path& r) { write_file(r / "share/morvellan/install-manifest", "bin\n"); },
+                     "ilk satırı"},
+        OwnershipRow{"NoTreeAtAll", [](const fs::path& r) { fs::remove_all(r); }, "bulunamadı"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Ownership, ListedLinksAreNotFollowed) {
+  TempDir dir;
+  const auto root = dir.path / "prefix";
+  // The link leads to a folder full of other things; only the link itself is looked at.
+  auto entries = morvellan::test::with_install_manifest({{"bin/", G::dir_path},
+                                                         {"bin/morvellan", G::file, "x", 0755},
+                                                         {"lib/", G::dir_path},
+                                                         {"lib/outside", G::symlink, "../bin"}});
+  make_tree(root, entries);
+  fs::remove(root / "lib/outside");
+  fs::create_symlink(dir.path, root / "lib/outside");
+  write_file(dir.path / "someone-elses", "x");
+  auto r = check_tree_is_ours(root);
+  EXPECT_TRUE(r) << r.error().message;
+}
+
+TEST(Ownership, AFileTheUserCannotWriteIsNotOurs) {
+  TempDir dir;
+  const auto root = dir.path / "prefix";
+  make_tree(root, package_tree("3.1.0"));
+  fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+  // Root may write anywhere: ask as an ordinary user in a child process, the tree owned by root.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    if (geteuid() != 0) chmod(root.c_str(), 0555);
+    auto r = check_tree_is_ours(root);
+    std::string text = r ? "OURS" : r.error().message;
+    (void)!write(fds[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int state = 0;
+  waitpid(child, &state, 0);
+  chmod(root.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(state) && WEXITSTATUS(state) == 0);
+  EXPECT_TRUE(text.starts_with("Bu kurulum sistemin paket yöneticisiyle güncellenir")) << text;
+  EXPECT_NE(text.find("yazma izni yok"), std::string::npos) << text;
+}
+
+// -- the unpacked package ------------------------------------------------------------------------
+
+struct UnpackedRow {
+  const char* name;
+  std::vector<Entry> entries;
+  const char* expected;  // nullptr: accepted
+};
+
+void PrintTo(const UnpackedRow& row, std::ostream* os) { *os << row.name; }
+
+class UnpackedTree : public testing::TestWithParam<UnpackedRow> {};
+
+TEST_P(UnpackedTree, IsAWholeTreeOfTheOfferedVersionForThisMachine) {
+  TempDir dir;
+  const auto root = dir.path / "staging";
+  make_tree(root, GetParam().entries);
+  auto r = check_unpacked_tree(root, "3.2.0", "bin/morvellan", "/proc/self/exe");
+  if (!GetParam().expected) {
+    EXPECT_TRUE(r) << r.error().message;
+    return;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find(GetParam().expected), std::string::npos) << r.error().message;
+}
+
+using morvellan::test::plus;
+using morvellan::test::replaced;
+using morvellan::test::without;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnpackedTree,
+    testing::Values(
+        UnpackedRow{"TheOfferedVersion", package_tree("3.2.0"), nullptr},
+        UnpackedRow{"AnOlderVersion", package_tree("3.0.0"),
+                    "paketteki sürüm (3.0.0) sunulan sürüm (3.2.0) değil"},
+        UnpackedRow{"VersionWithoutLineBreak",
+                    replaced(package_tree("3.2.0"), "share/morvellan/version",
+                             {"share/morvellan/version", G::file, "3.2.0"}),
+                    nullptr},
+        UnpackedRow{"VersionWithTwoLines",
+                    replaced(package_tree("3.2.0"), "share/morvellan/version",
+                             {"share/morvellan/version", G::file, "3.2.0\n3.2.0\n"}),
+                    "geçersiz"},
+        UnpackedRow{"NoVersionFile",
+                    morvellan::test::with_install_manifest(
+                        without(without(package_tree("3.2.0"), "share/morvellan/install-manifest"),
+                                "share/morvellan/version")),
+                    "sürüm dosyası"},
+        UnpackedRow{"AListedVersionFileMissing", without(package_tree("3.2.0"), "share/morvellan/version"),
+                    "kurulum listesindeki share/morvellan/version pakette yok"},
+        UnpackedRow{"NoManifest", without(package_tree("3.2.0"), "share/morvellan/install-manifest"),
+                    "kurulum listesi"},
+        UnpackedRow{"AFileTheManifestDoesNotList",
+                    plus(package_tree("3.2.0"), {"share/morvellan/extra", G::file, "x"}),
+                    "paketteki share/morvellan/extra kurulum listesinde yok"},
+        UnpackedRow{"AListedFileMissing", without(package_tree("3.2.0"), "share/morvellan/data"),
+                    "kurulum listesindeki share/morvellan/data pakette yok"},
+        UnpackedRow{"NotAnElfProgram",
+                    replaced(package_tree("3.2.0"), "bin/morvellan",
+                             {"bin/morvellan", G::file, "#!/bin/sh\necho 3.2.0\n", 0755}),
+                    "ELF programı değil"},
+        UnpackedRow{
+            "AnotherMachine",
+            replaced(package_tree("3.2.0"), "bin/morvellan",
+                     {"bin/morvellan", G::file, morvellan::test::other_machine_executable(183), 0755}),
+            "bu bilgisayarın işlemcisi için değil"},
+        UnpackedRow{"NotExecutable",
+                    replaced(package_tree("3.2.0"), "bin/morvellan",
+                             {"bin/morvellan", G::file, morvellan::test::this_machine_executable(), 0644}),
+                    "çalıştırılabilir bin/morvellan yok"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+// -- the ELF check -------------------------------------------------------------------------------
+
+struct MachineRow {
+  const char* name;
+  std::string executable;
+  const char* expected;  // nullptr: same machine
+};
+
+void PrintTo(const MachineRow& row, std::ostream* os) { *os << row.name; }
+
+class SameMachine : public testing::TestWithParam<MachineRow> {};
+
+std::string with_byte(std::string s, std::size_t at, char value) {
+  s[at] = value;
+  return s;
+}
+
+TEST_P(SameMachine, ComparesClassEncodingAndMachine) {
+  TempDir dir;
+  write_file(dir.path / "program", GetParam().executable);
+  auto r = check_same_machine(dir.path / "program", "/proc/self/exe");
+  if (!GetParam().expected) {
+    EXPECT_TRUE(r) << r.error().message;
+    return;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find(GetParam().expected), std::string::npos) << r.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SameMachine,
+    testing::Values(
+        MachineRow{"ThisMachine", morvellan::test::this_machine_executable("rest"), nullptr},
+        MachineRow{"AArch64", morvellan::test::other_machine_executable(183), "AArch64"},
+        MachineRow{"RiscV", morvellan::test::other_machine_executable(243), "RISC-V"},
+        MachineRow{"UnknownMachine", morvellan::test::other_machine_executable(0x1234), "makine 4660"},
+        MachineRow{"OtherWordSize",
+                   with_byte(morvellan::test::this_machine_executable(), 4,
+                             morvellan::test::this_machine_executable()[4] == 2 ? 1 : 2),
+                   "bu bilgisayarın işlemcisi için değil"},
+        MachineRow{"OtherByteOrder",
+                   with_byte(morvellan::test::this_machine_executable(), 5,
+                             morvellan::test::this_machine_executable()[5] == 1 ? 2 : 1),
+                   "bu bilgisayarın işlemcisi için değil"},
+        MachineRow{"BadClass", with_byte(morvellan::test::this_machine_executable(), 4, 7), "bozuk"},
+        MachineRow{"Script", "#!/bin/sh\necho merhaba\n", "ELF programı değil"},
+        MachineRow{"TooShort",
+                   "\x7f"
+                   "ELF",
+                   "ELF programı değil"},
+        MachineRow{"Empty", "", "ELF programı değil"}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(VersionFile, IsReadWithoutItsLineBreak) {
+  TempDir dir;
+  make_tree(dir.path / "t", package_tree("3.2.0-rc.1"));
+  auto v = read_version_file(dir.path / "t");
+  ASSERT_TRUE(v) << v.error().message;
+  EXPECT_EQ(*v, "3.2.0-rc.1");
+}
+
+}  // namespace
