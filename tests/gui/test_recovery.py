@@ -223,6 +223,20 @@ class NetworkFailure(RecoveryTest):
         self.wait_for_load("/musteriler", since, "tekrar denenince müşteriler açılsın")
 
 
+    def test_panel_out_of_reach_at_start_leaves_no_start_page_behind(self):
+        self.panel.plant_response("/", drop=True)
+        client, main_window = self.launch_client()
+        self.wait_for_heading(client, UNREACHABLE)
+        self.assertEqual(self.buttons(client), [RETRY])
+
+        self.panel.plant_response("/", body=page("Pano"))
+        since = self.mark()
+        self.press(client, RETRY)
+        loaded = self.wait_for_load("/", since, "tekrar denenince pano açılsın")
+        # Neither the start page nor the failure page stayed in the history.
+        self.assertEqual(loaded["uzunluk"], 1)
+
+
 class CertificateFailure(RecoveryTest):
     def start_server_with_certificate_for_another_name(self):
         """A panel server on another port of the panel host whose certificate names another

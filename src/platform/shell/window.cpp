@@ -101,9 +101,20 @@ gboolean show_instead(WebKitWebView* view, const LoadFailureVerdict& verdict) {
       return FALSE;
     case LoadFailureDecision::handled:
       return TRUE;
-    case LoadFailureDecision::own_page:
-      webkit_web_view_load_uri(view, verdict.page.c_str());
+    case LoadFailureDecision::own_page: {
+      // An embedded page that still shows (the start page, an earlier failure page whose retry
+      // failed too) gives way to the new page in the history instead of staying behind it.
+      auto* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+      const char* shown = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+      if (shown && is_local_asset_url(shown) && verdict.page.find_first_of("'\\\n\r") == std::string::npos) {
+        const std::string script = "location.replace('" + verdict.page + "')";
+        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+      } else {
+        webkit_web_view_load_uri(view, verdict.page.c_str());
+      }
       return TRUE;
+    }
   }
   return FALSE;
 }
@@ -118,8 +129,8 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError*
 }
 
 // A refused certificate ends the load here; "load-failed" follows only when this returns false.
-gboolean on_load_failed_with_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate*, GTlsCertificateFlags,
-                                        gpointer data) {
+gboolean on_load_failed_with_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate*,
+                                        GTlsCertificateFlags, gpointer data) {
   return show_instead(view, failed_load_verdict(record_of(data).handlers, uri, nullptr));
 }
 
@@ -127,11 +138,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   const auto& handlers = record_of(data).handlers;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API || !handlers.web_process_ended) return;
   const char* uri = webkit_web_view_get_uri(view);
-  const auto verdict = handlers.web_process_ended(WebProcessEndFacts{
-      .reason = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? WebProcessEndReason::exceeded_memory_limit
-                                                                   : WebProcessEndReason::crashed,
-      .url = parse_url(uri ? uri : ""),
-      .at = std::chrono::steady_clock::now()});
+  const auto verdict = handlers.web_process_ended(
+      WebProcessEndFacts{.reason = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT
+                                       ? WebProcessEndReason::exceeded_memory_limit
+                                       : WebProcessEndReason::crashed,
+                         .url = parse_url(uri ? uri : ""),
+                         .at = std::chrono::steady_clock::now()});
   switch (verdict.decision) {
     case WebProcessEndDecision::reload:
       // A new web process starts for the view; the back-forward list, zoom level and window icon
