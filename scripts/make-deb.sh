@@ -91,6 +91,8 @@ mapfile -t objects < <(find "$stage/usr" -type f \( -perm -u+x -o -name '*.so' \
 depends="$(cd "$work/src" && dpkg-shlibdeps -O "${objects[@]/#/-e}" 2>"$work/shlibdeps.err" |
   sed -n 's/^shlibs:Depends=//p')" || { cat -- "$work/shlibdeps.err" >&2; exit 1; }
 [[ -n "$depends" ]] || { echo "make-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
+# Programs the client runs rather than links: the web process sandbox's launcher and D-Bus filter.
+depends="$depends, bubblewrap, xdg-dbus-proxy"
 
 mkdir -p -- "$stage/DEBIAN"
 (cd "$stage" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"

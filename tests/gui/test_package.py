@@ -72,6 +72,9 @@ class PackageContents(unittest.TestCase):
         depends = field(deb, "Depends")
         for library in ("libwebkit2gtk-4.1-0", "libgtk-3-0", "libcurl4", "libsodium23", "libarchive13", "libc6"):
             self.assertIn(library, depends)
+        # And the programs the web process sandbox runs; the Turkish dictionary is recommended.
+        self.assertEqual([p for p in ("bubblewrap", "xdg-dbus-proxy") if p not in depends.split(", ")], [])
+        self.assertEqual(field(deb, "Recommends"), "hunspell-tr")
         self.assertGreater(int(field(deb, "Installed-Size")), 0)
         self.assertIn(record["package"]["authors"], field(deb, "Maintainer"))
 
