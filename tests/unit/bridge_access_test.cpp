@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternRow{"adli_port", "https://panel.localhost::port/*", std::nullopt},
         PatternRow{"joker_port", "https://panel.localhost:*/*", std::nullopt},
         PatternRow{"dar_yol", "https://panel.localhost/musteriler/*", std::nullopt},
-        PatternRow{"tam_yol", "https://panel.localhost/", std::nullopt},
+        PatternRow{"full_path", "https://panel.localhost/", std::nullopt},
         PatternRow{"sorgu", "https://panel.localhost/*?a=1", std::nullopt},
         PatternRow{"parca", "https://panel.localhost/*#x", std::nullopt},
         PatternRow{"kullanici", "https://ali@panel.localhost/*", std::nullopt},
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatternRow{"joker_sema", "http{s}?://panel.localhost/*", std::nullopt},
         PatternRow{"baska_sema", "ftp://panel.localhost/*", std::nullopt},
         PatternRow{"semasiz", "panel.localhost/*", std::nullopt},
-        PatternRow{"bos_host", "https:///*", std::nullopt},
+        PatternRow{"empty_host", "https:///*", std::nullopt},
         PatternRow{"port_sayi_degil", "https://panel.localhost:8a/*", std::nullopt},
         PatternRow{"port_asiri", "https://panel.localhost:70000/*", std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });

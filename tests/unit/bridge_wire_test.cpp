@@ -71,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadRow{"yarim_yuzde", "morvellan-kopru://cagri/?%7", "Invalid bridge call: bad percent-encoding"},
         BadRow{"gecersiz_yuzde", "morvellan-kopru://cagri/?%zz", "Invalid bridge call: bad percent-encoding"},
         BadRow{"json_degil", request_url("komut=bildir"), "Invalid bridge call: not JSON"},
-        BadRow{"bos", "morvellan-kopru://cagri/?", "Invalid bridge call: not JSON"},
+        BadRow{"empty", "morvellan-kopru://cagri/?", "Invalid bridge call: not JSON"},
         BadRow{"yarim_json", request_url(R"({"komut":"bildir")"), "Invalid bridge call: not JSON"},
         BadRow{"gecersiz_utf8",
                "morvellan-kopru://cagri/?%7B%22komut%22%3A%22%FF%22%2C%22argumanlar%22%3A%7B%7D%7D",

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberRow{"eksi_bir", R"({"sayi":-1})", std::nullopt, not_in_range},
                     NumberRow{"cok_eksi", R"({"sayi":-9223372036854775808})", std::nullopt, not_in_range},
                     NumberRow{"kesirli", R"({"sayi":2.5})", std::nullopt, not_in_range},
-                    NumberRow{"kesirli_tam", R"({"sayi":2.0})", std::nullopt, not_in_range},
+                    NumberRow{"whole_written_as_fraction", R"({"sayi":2.0})", std::nullopt, not_in_range},
                     NumberRow{"us", R"({"sayi":1e3})", std::nullopt, not_in_range},
                     NumberRow{"tasan", R"({"sayi":4294967296})", std::nullopt, not_in_range},
                     NumberRow{"cok_tasan", R"({"sayi":18446744073709551615})", std::nullopt, not_in_range},
@@ -59,7 +59,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberRow{"nesne", R"({"sayi":{}})", std::nullopt, not_in_range},
                     NumberRow{"yok", R"({})", std::nullopt, missing},
                     NumberRow{"buyuk_harf_anahtar", R"({"Sayi":1})", std::nullopt, missing},
-                    NumberRow{"bosluklu_anahtar", R"({"sayi ":1})", std::nullopt, missing}),
+                    NumberRow{"key_with_a_blank", R"({"sayi ":1})", std::nullopt, missing}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct TextRow {
@@ -88,7 +88,7 @@ constexpr const char* not_a_string = "Command bildir: argument baslik must be a 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextArgument,
     testing::Values(TextRow{"dizgi", R"({"baslik":"Poliçe"})", "Poliçe", nullptr},
-                    TextRow{"bos", R"({"baslik":""})", "", nullptr},
+                    TextRow{"empty", R"({"baslik":""})", "", nullptr},
                     TextRow{"kacisli", R"({"baslik":"a\u0000b\n"})", std::string("a\0b\n", 4), nullptr},
                     TextRow{"sayi", R"({"baslik":1})", std::nullopt, not_a_string},
                     TextRow{"null", R"({"baslik":null})", std::nullopt, not_a_string},
