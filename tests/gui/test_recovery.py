@@ -247,13 +247,17 @@ class CertificateFailure(RecoveryTest):
         subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
                         "-subj", "/CN=baska.example", "-addext", "subjectAltName=DNS:baska.example",
                         "-keyout", key, "-out", certificate], check=True, capture_output=True)
-        with socket.socket() as s:
-            s.bind(("127.0.0.1", 0))
+        # The panel host has both loopback addresses: the server listens on both, so that the
+        # only failure the client can meet is the certificate (a refused address tried first
+        # would otherwise compete with it).
+        with socket.socket(socket.AF_INET6) as s:
+            s.bind(("::1", 0))
             port = s.getsockname()[1]
         control, ready = os.path.join(folder, "denetim.sock"), os.path.join(folder, "hazir")
         process = self.env.processes.start("yanlis-sertifika", [
             PYTHON, SERVER, "--certificate", certificate, "--key", key, "--port", str(port),
-            "--address", "127.0.0.1", "--control", control, "--ready", ready, "--quiet"], self.env.base_env)
+            "--address", "127.0.0.1", "--address", "::1", "--control", control, "--ready", ready, "--quiet"],
+            self.env.base_env)
         wait_until(lambda: os.path.exists(ready) or process.exit_code is not None, 20, "sunucu dinlesin")
         self.assertIsNone(process.exit_code, process.stderr())
         return port, control
