@@ -37,7 +37,7 @@ die() {
   exit 1
 }
 
-# XDG base folders: a value that is not an absolute path is ignored, as the specification says.
+# XDG base folders: a value that is not an absolute path is ignored, as the XDG base directory rules have it.
 xdg_dir() {
   local value="$1" fallback="$2"
   if [[ "$value" == /* ]]; then printf '%s' "${value%/}"; else printf '%s' "$fallback"; fi
