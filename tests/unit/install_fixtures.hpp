@@ -2,9 +2,15 @@
 // another), and the install manifest that lists a set of archive entries.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +18,35 @@
 #include "archive_builder.hpp"
 
 namespace morvellan::test {
+
+// Runs `work` in a child process as a user who can't write `read_only_dir` (root may write
+// anywhere: as root the child becomes nobody; otherwise the folder is made read-only meanwhile)
+// and returns what it returned; nullopt when the child didn't end normally.
+inline std::optional<std::string> run_without_write_access(const std::string& read_only_dir,
+                                                           const std::function<std::string()>& work) {
+  int fds[2];
+  if (pipe(fds) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    close(fds[0]);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    if (geteuid() != 0) chmod(read_only_dir.c_str(), 0555);
+    const std::string text = work();
+    (void)!write(fds[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  close(fds[0]);
+  int state = 0;
+  waitpid(child, &state, 0);
+  chmod(read_only_dir.c_str(), 0755);
+  if (!WIFEXITED(state) || WEXITSTATUS(state) != 0) return std::nullopt;
+  return text;
+}
 
 // The ELF header of this test program, so a fixture is an executable for this machine as far as
 // the updater's check reads; `rest` follows it.

@@ -118,29 +118,13 @@ TEST(Ownership, AFileTheUserCannotWriteIsNotOurs) {
   const auto root = dir.path / "prefix";
   make_tree(root, package_tree("3.1.0"));
   fs::permissions(dir.path, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-  // Root may write anywhere: ask as an ordinary user in a child process, the tree owned by root.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    if (geteuid() != 0) chmod(root.c_str(), 0555);
+  // Root may write anywhere: ask as an ordinary user, the tree owned by root.
+  const auto answer = morvellan::test::run_without_write_access(root.string(), [&] {
     auto r = check_tree_is_ours(root);
-    std::string text = r ? "OURS" : r.error().message;
-    (void)!write(fds[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
-  close(fds[0]);
-  int state = 0;
-  waitpid(child, &state, 0);
-  chmod(root.c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(state) && WEXITSTATUS(state) == 0);
+    return r ? std::string("OURS") : r.error().message;
+  });
+  ASSERT_TRUE(answer);
+  const std::string& text = *answer;
   EXPECT_TRUE(text.starts_with("Bu kurulum sistemin paket yöneticisiyle güncellenir")) << text;
   EXPECT_NE(text.find("yazma izni yok"), std::string::npos) << text;
 }

@@ -230,29 +230,13 @@ TEST_F(Install, GarbageIsRefusedBeforeTheTreeIsTouched) {
 
 TEST_F(Install, ATreeThatIsNotWritableIsAClearError) {
   auto package = make_archive(package_tree("3.2.0"));
-  // Root may write anywhere: run the install as an ordinary user in a child process.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    close(fds[0]);
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
-    if (geteuid() != 0) chmod(base_dir_.c_str(), 0555);
+  // Root may write anywhere: run the install as an ordinary user.
+  const auto answer = morvellan::test::run_without_write_access(base_dir_.string(), [&] {
     auto r = install_package(bytes(package), place_, {"3.2.0"});
-    std::string text = r ? "BASARILI" : r.error().message;
-    (void)!write(fds[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string text;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
-  close(fds[0]);
-  int state = 0;
-  waitpid(child, &state, 0);
-  chmod(base_dir_.c_str(), 0755);
-  ASSERT_TRUE(WIFEXITED(state) && WEXITSTATUS(state) == 0);
+    return r ? std::string("BASARILI") : r.error().message;
+  });
+  ASSERT_TRUE(answer);
+  const std::string& text = *answer;
   EXPECT_NE(text.find("yazma izni yok"), std::string::npos) << text;
   EXPECT_NE(text.find("paket yöneticisiyle"), std::string::npos) << text;
   EXPECT_EQ(tree(place_.root), old_tree_);
