@@ -24,31 +24,46 @@ def calls_page(root, *calls):
     return f"{root}/kopru?cagri=" + urllib.parse.quote(json.dumps(spec, ensure_ascii=False))
 
 
-class LauncherSignals:
-    """Every launcher-entry signal on the test's session bus, as a dock hears them."""
+class BusThread:
+    """A connection of its own to the test's session bus, served by a thread of its own;
+    `on_connected(connection)` sets it up there."""
 
-    def __init__(self, address):
-        self.updates = []
+    def __init__(self, address, description):
         self.lock = threading.Lock()
         self.context = GLib.MainContext.new()
         self.loop = GLib.MainLoop.new(self.context, False)
-        ready = threading.Event()
+        self.ready = threading.Event()
 
         def run():
             self.context.push_thread_default()
             flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
                      | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
-            self.connection = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
-            self.connection.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
-                                             Gio.DBusSignalFlags.NONE, self._heard)
-            ready.set()
+            connection = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+            self.on_connected(connection)
             self.loop.run()
-            self.connection.close_sync(None)
+            connection.close_sync(None)
 
         self.thread = threading.Thread(target=run, daemon=True)
         self.thread.start()
-        if not ready.wait(20):
-            raise AssertionError("oturum veri yoluna bağlanılamadı")
+        if not self.ready.wait(20):
+            raise AssertionError(description)
+
+    def close(self):
+        self.context.invoke_full(GLib.PRIORITY_DEFAULT, self.loop.quit)
+        self.thread.join(10)
+
+
+class LauncherSignals(BusThread):
+    """Every launcher-entry signal on the test's session bus, as a dock hears them."""
+
+    def __init__(self, address):
+        self.updates = []
+        super().__init__(address, "oturum veri yoluna bağlanılamadı")
+
+    def on_connected(self, connection):
+        connection.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update", None, None,
+                                    Gio.DBusSignalFlags.NONE, self._heard)
+        self.ready.set()
 
     def _heard(self, connection, sender, path, interface, signal, parameters):
         uri, properties = parameters.unpack()
@@ -58,10 +73,6 @@ class LauncherSignals:
     def heard(self):
         with self.lock:
             return list(self.updates)
-
-    def close(self):
-        self.context.invoke_full(GLib.PRIORITY_DEFAULT, self.loop.quit)
-        self.thread.join(10)
 
 
 FILE_MANAGER_XML = """
@@ -76,32 +87,18 @@ FILE_MANAGER_XML = """
 """
 
 
-class FileManager:
+class FileManager(BusThread):
     """A file manager on the test's session bus that records what it is asked to show."""
 
     def __init__(self, address):
         self.shown = []
-        self.lock = threading.Lock()
-        self.context = GLib.MainContext.new()
-        self.loop = GLib.MainLoop.new(self.context, False)
-        owned = threading.Event()
+        super().__init__(address, "dosya yöneticisi adı alınamadı")
 
-        def run():
-            self.context.push_thread_default()
-            flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
-                     | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
-            connection = Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
-            interface = Gio.DBusNodeInfo.new_for_xml(FILE_MANAGER_XML).interfaces[0]
-            connection.register_object("/org/freedesktop/FileManager1", interface, self._call, None, None)
-            Gio.bus_own_name_on_connection(connection, "org.freedesktop.FileManager1",
-                                           Gio.BusNameOwnerFlags.NONE, lambda *_: owned.set(), None)
-            self.loop.run()
-            connection.close_sync(None)
-
-        self.thread = threading.Thread(target=run, daemon=True)
-        self.thread.start()
-        if not owned.wait(20):
-            raise AssertionError("dosya yöneticisi adı alınamadı")
+    def on_connected(self, connection):
+        interface = Gio.DBusNodeInfo.new_for_xml(FILE_MANAGER_XML).interfaces[0]
+        connection.register_object("/org/freedesktop/FileManager1", interface, self._call, None, None)
+        Gio.bus_own_name_on_connection(connection, "org.freedesktop.FileManager1",
+                                       Gio.BusNameOwnerFlags.NONE, lambda *_: self.ready.set(), None)
 
     def _call(self, connection, sender, path, interface, method, parameters, invocation):
         with self.lock:
@@ -111,10 +108,6 @@ class FileManager:
     def calls(self):
         with self.lock:
             return list(self.shown)
-
-    def close(self):
-        self.context.invoke_full(GLib.PRIORITY_DEFAULT, self.loop.quit)
-        self.thread.join(10)
 
 
 class DownloadNotificationClick(EnvTest):
