@@ -280,6 +280,22 @@ class Sandbox(HostilePageTest):
                    "çerçevenin sayfası pencereye girmesin")
         self.assert_page_unchanged(main_window, first)
 
+    def test_where_the_runtime_folder_is_too_deep_for_the_sandbox_the_client_says_so_and_pages_show(self):
+        # The sandbox's D-Bus filter listens on a socket under the runtime folder; a socket's name
+        # holds 107 bytes, so under a deep folder the sandbox can't start its web processes.
+        runtime = os.path.join(self.env.temp_dir, "derin-" + "k" * 100)
+        os.makedirs(runtime, mode=0o700)
+        targets = [("yabanci_blob", "blob")]
+        self.plant_page(targets)
+        client, main_window, first = self.start(env_extra={"XDG_RUNTIME_DIR": runtime})
+        self.frames_ready(targets)
+        lines = client.stderr().splitlines()
+        self.assertEqual(len(lines), 1, client.stderr())
+        self.assertTrue(lines[0].startswith("Morvellan: web içeriği korumalı alanda çalıştırılamıyor ("), lines[0])
+        self.assertIn(runtime, lines[0])
+        self.assert_page_unchanged(main_window, first)
+        self.assertTrue(client.is_running())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,5 +1,6 @@
 #include "platform/web/web_sandbox.hpp"
 
+#include <sys/un.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
@@ -13,6 +14,8 @@ namespace {
 // The engine was built with these paths; it looks nowhere else.
 constexpr const char* kLauncher = "/usr/bin/bwrap";
 constexpr const char* kDbusFilter = "/usr/bin/xdg-dbus-proxy";
+// Where, under the runtime folder, the engine puts the D-Bus filter's socket (the longest name).
+constexpr const char* kFilterSocket = "/webkitgtk/bus-proxy-XXXXXX";
 
 std::string first_line(std::string_view text) {
   while (!text.empty() && (text.front() == '\n' || text.front() == ' ')) text.remove_prefix(1);
@@ -25,6 +28,12 @@ Result<> probe_web_sandbox() {
   for (const char* program : {kLauncher, kDbusFilter}) {
     if (access(program, X_OK) != 0) return error(std::string(program) + " yok");
   }
+  // The D-Bus filter listens on a socket the engine names under the runtime folder. Where that
+  // name is longer than a socket address holds, the filter can't listen, the launcher can't find
+  // the socket, and the engine aborts the whole client on its first web process.
+  const std::string runtime = g_get_user_runtime_dir();
+  if (runtime.size() + std::string_view(kFilterSocket).size() >= sizeof(sockaddr_un::sun_path))
+    return error("çalışma klasörünün yolu çok uzun (" + runtime + ")");
   // The namespaces the launcher asks for: where user namespaces are off (some containers) or the
   // kernel refuses them, this fails as the engine's own launch would, leaving windows blank.
   const char* argv[] = {
