@@ -245,6 +245,7 @@ class Measurer:
         self.a = a
         self.record = record
         self.dir_path = dir_path
+        self.runtime_dirs = []
         self.infra = processes.ProcessManager(dir_path)
         self.net = net.NetNamespace(online=True)
         self.base_env = {
@@ -277,6 +278,8 @@ class Measurer:
     def close(self):
         self.infra.stop_all()
         self.net.close()
+        for path in self.runtime_dirs:
+            shutil.rmtree(path, ignore_errors=True)
 
     # -- environment of one run -------------------------------------------------------------
 
@@ -285,9 +288,13 @@ class Measurer:
         home = os.path.join(self.dir_path, f"{self.index:03d}-{name}")
         env = dict(self.env, HOME=home)
         for var, lower in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
-                              ("XDG_CACHE_HOME", ".cache"), ("XDG_RUNTIME_DIR", "runtime")):
+                              ("XDG_CACHE_HOME", ".cache")):
             env[var] = os.path.join(home, lower)
             os.makedirs(env[var], mode=0o700, exist_ok=True)
+        # Short, as on a desktop (/run/user/<uid>): the web engine's sandbox puts a socket in it,
+        # and a socket's name holds only 107 bytes.
+        env["XDG_RUNTIME_DIR"] = tempfile.mkdtemp(prefix="mv-run-")
+        self.runtime_dirs.append(env["XDG_RUNTIME_DIR"])
         return home, env
 
     def candidates(self):
