@@ -546,42 +546,89 @@ def table(runs, names):
 # ---------------------------------------------------------------------------------------------
 # The client's own paths
 
+# The floor's echo scheme and the path of its bridge benchmark page on the panel.
+ECHO_SCHEME = "morvellan-taban"
+FLOOR_BRIDGE_PATH = "/olcum/kopru-taban"
+
+
 def measure_bridge(measurer, repeats, smoke):
-    """Bridge round trips measured by a panel page in the real client."""
-    with open(os.path.join(HERE, "page", "bridge_measure.js"), encoding="utf-8") as f:
-        script = f.read()
+    """Bridge round trips measured by a panel page in the real client, and the same requests made
+    with fetch() to the floor's echo scheme (the engine's own page -> UI process -> page round
+    trip). Each repeat runs both, the order swapped every other repeat, so drift in the machine's
+    load reaches both alike; the ratios pair the client's run with the floor's of the same repeat."""
+    def page_script(name):
+        with open(os.path.join(HERE, "page", name), encoding="utf-8") as f:
+            return f.read()
+    shared = page_script("round_trips.js")
     sequential = 1000 if not smoke else 50
     concurrent = 200 if not smoke else 20
-    html = ("<!doctype html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>Köprü ölçümü"
-            "</title></head><body><h1>Köprü ölçümü</h1>"
-            f"<script>const SEQUENTIAL = {sequential}, CONCURRENT = {concurrent};</script></body></html>")
-    measurer.panel.set_root_page(inject_script(html, script))
-    results = {"sequential": [], "concurrent": [], "concurrent_total": [], "errors": [],
-               "concurrency": concurrent}
+
+    def page(constants, script):
+        html = ("<!doctype html><html lang=\"tr\"><head><meta charset=\"utf-8\"><title>Köprü ölçümü"
+                "</title></head><body><h1>Köprü ölçümü</h1>"
+                f"<script>const SEQUENTIAL = {sequential}, CONCURRENT = {concurrent}{constants};</script>"
+                "</body></html>")
+        return inject_script(html, shared + "\n" + page_script(script))
+
+    measurer.panel.set_root_page(page("", "bridge_measure.js"))
+    status, _ = measurer.panel.request("POST", "/__yanit", {
+        "yol": FLOOR_BRIDGE_PATH, "govde": page(f", ECHO_SCHEME = {json.dumps(ECHO_SCHEME)}",
+                                                "floor_bridge_measure.js")})
+    if status != 200:
+        raise RuntimeError("could not plant the floor's bridge page")
+    argv = {
+        "client": [measurer.a.client],
+        "floor": [measurer.a.floor, "--certificate", measurer.record["certificate"], "--host", "panel.localhost",
+                  "--echo-scheme", ECHO_SCHEME, measurer.url.rstrip("/") + FLOOR_BRIDGE_PATH],
+    }
+
+    def side():
+        return {"sequential": [], "concurrent": [], "concurrent_total": [], "errors": [],
+                "sequential_mean": [], "concurrent_p99": []}
+    # The client's figures stay at the top level; the floor's are under "floor".
+    results = dict(side(), concurrency=concurrent, calls=sequential, floor=side(),
+                   ratio_concurrent_p99=[], ratio_sequential_mean=[])
     try:
-        for _ in range(repeats):
-            home, env = measurer.run_env("bridge")
-            manager = processes.ProcessManager(home)
-            after = measurer.panel.log_length()
-            process = manager.start("client", [measurer.a.client], env)
-            try:
-                r = wait_until(lambda: next((x for x in measurer.panel.reports(after)
-                                        if x.get("tur") == "olcum-kopru"), None)
-                          or (not process.is_running() and "exited"), 120, "the bridge benchmark's report")
-                if r == "exited":
-                    raise RuntimeError("the client exited early: " + process.stderr()[-2000:])
-                if r.get("hata"):
-                    results["errors"].append(r["hata"])
-                else:
-                    results["sequential"] += r["sirali"]
-                    results["concurrent"] += r["ayni_anda"]
-                    results["concurrent_total"].append(r["ayni_anda_toplam"])
-                    results.setdefault("sequential_mean", []).append(r["sirali_toplam"] / len(r["sirali"]))
-            finally:
-                measurer.finish(manager, process, lambda: tree([process.pid]), None)
+        for repeat in range(repeats):
+            order = ["client", "floor"] if repeat % 2 == 0 else ["floor", "client"]
+            pair = {}
+            for name in order:
+                home, env = measurer.run_env(f"bridge-{name}")
+                manager = processes.ProcessManager(home)
+                after = measurer.panel.log_length()
+                process = manager.start(name, argv[name], env)
+                into = results if name == "client" else results["floor"]
+                try:
+                    r = wait_until(lambda: next((x for x in measurer.panel.reports(after)
+                                            if x.get("tur") == "olcum-kopru"), None)
+                              or (not process.is_running() and "exited"), 120,
+                              f"the bridge benchmark's report ({name})")
+                    if r == "exited":
+                        raise RuntimeError(f"{name} exited early: " + process.stderr()[-2000:])
+                    if r.get("hata"):
+                        into["errors"].append(r["hata"])
+                        if into is not results:
+                            results["errors"].append(f"{name}: {r['hata']}")
+                    else:
+                        into["sequential"] += r["sirali"]
+                        into["concurrent"] += r["ayni_anda"]
+                        into["concurrent_total"].append(r["ayni_anda_toplam"])
+                        into["sequential_mean"].append(r["sirali_toplam"] / len(r["sirali"]))
+                        into["concurrent_p99"].append(percentile(r["ayni_anda"], 99))
+                        pair[name] = into
+                finally:
+                    measurer.finish(manager, process, lambda: tree([process.pid]), None)
+            if len(pair) == 2:
+                for key in ("concurrent_p99", "sequential_mean"):
+                    if results["floor"][key][-1] > 0:
+                        results["ratio_" + key].append(results[key][-1] / results["floor"][key][-1])
     finally:
         measurer.panel.set_root_page(measurer.measured_root)
     return results
+
+
+def _web_processes(pids):
+    return [p for p in pids if process_name(p).startswith("WebKitWebProces")]
 
 
 def measure_ctrl_n(measurer, window_count):
@@ -712,7 +759,7 @@ def main():
         text = ["## Side by side", "", table(runs, list(candidates)), ""]
 
         if "client" in candidates:
-            bridge = _guarded(lambda: measure_bridge(measurer, 1 if a.smoke else 3, a.smoke),
+            bridge = _guarded(lambda: measure_bridge(measurer, 1 if a.smoke else 5, a.smoke),
                              {"sequential": [], "concurrent": [], "concurrent_total": [], "errors": []})
             ctrl_n = _guarded(lambda: measure_ctrl_n(measurer, 1 if a.smoke else 7), {"measurements": []})
             report["bridge"], report["ctrl_n"] = bridge, ctrl_n
@@ -753,8 +800,33 @@ def _guarded(is_, fallback):
         return dict(fallback, unmeasured=str(error))
 
 
+def _bridge_floor_table(bridge):
+    """The client's bridge against the floor's echo scheme, from the same repeats: median (min–max)
+    over the repeats of each one's figure, and of the client/floor ratio within a repeat."""
+    floor = bridge.get("floor")
+    if not floor or not (bridge.get("sequential_mean") or floor.get("sequential_mean")):
+        return []
+    def cell(values, decimals):
+        return format_stat(summary(values), 1, decimals)
+    s = ["| round trip | client | floor | client / floor |", "|---|---|---|---|"]
+    s.append(f"| {bridge['concurrency']} at once, p99 of a run (ms) | {cell(bridge['concurrent_p99'], 1)} | "
+             f"{cell(floor['concurrent_p99'], 1)} | {cell(bridge['ratio_concurrent_p99'], 2)} |")
+    s.append(f"| {bridge['calls']} one after the other, mean per call (ms) | {cell(bridge['sequential_mean'], 3)} | "
+             f"{cell(floor['sequential_mean'], 3)} | {cell(bridge['ratio_sequential_mean'], 2)} |")
+    s.append(f"| {bridge['concurrency']} at once, all settled (ms) | {cell(bridge['concurrent_total'], 1)} | "
+             f"{cell(floor['concurrent_total'], 1)} | |")
+    if floor["errors"]:
+        s.append(f"| floor errors | | {floor['errors'][0]} ({len(floor['errors'])}) | |")
+    s.append("")
+    s.append(f"Median (min–max) over {len(bridge['ratio_sequential_mean'])} paired repeats; the floor is "
+             "the same POST made with fetch() to a scheme the floor answers at once on its UI thread.")
+    s.append("")
+    return s
+
+
 def _paths_table(bridge, ctrl_n):
-    s = ["| path | median | p99 | min–max | n |", "|---|---|---|---|---|"]
+    s = _bridge_floor_table(bridge)
+    s += ["| path | median | p99 | min–max | n |", "|---|---|---|---|---|"]
     concurrency = bridge.get("concurrency", 200)
     for name, key in (("bridge call, sequential (ms)", "sequential"), (f"bridge call, {concurrency} at once (ms)", "concurrent")):
         d = bridge[key]

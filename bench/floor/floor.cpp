@@ -2,17 +2,44 @@
 // address and does nothing else. It trusts the test certificate the way the client does.
 //
 //   morvellan_floor [--certificate PEM --host H [--host H…]] [--acceleration never|always]
-//                   [--cache document|browser] URL
+//                   [--cache document|browser] [--echo-scheme NAME] URL
 //
 // Without the options it runs on the engine's defaults; the options exist so the benchmarks can
 // weigh one web-view setting at a time against that default.
+//
+// --echo-scheme registers a URI scheme whose handler answers every request at once, on the UI
+// thread, with the same small JSON body: the engine's own cost of a page -> UI process -> page
+// round trip, the floor of the client's bridge. It is secure (an https page may fetch it) and
+// answers any origin.
 #include <gtk/gtk.h>
+#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+constexpr char echo_body[] = R"({"tamam":null})";
+
+// As cheap as the engine allows: one response object over static bytes, the one header a
+// cross-origin fetch needs to read it, no parsing, no copies.
+void answer_echo(WebKitURISchemeRequest* request, gpointer) {
+  static GBytes* const body = g_bytes_new_static(echo_body, sizeof echo_body - 1);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof echo_body - 1);
+  webkit_uri_scheme_response_set_content_type(response, "application/json");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
@@ -21,6 +48,7 @@ int main(int argc, char** argv) {
   const char* url = nullptr;
   const char* acceleration = nullptr;
   const char* cache = nullptr;
+  const char* echo_scheme = nullptr;
   std::vector<std::string> hosts;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](const char* name) -> const char* {
@@ -39,6 +67,8 @@ int main(int argc, char** argv) {
       acceleration = a;
     else if (auto o = value("--cache"))
       cache = o;
+    else if (auto e = value("--echo-scheme"))
+      echo_scheme = e;
     else
       url = argv[i];
   }
@@ -63,6 +93,14 @@ int main(int argc, char** argv) {
     webkit_web_context_set_cache_model(context, std::strcmp(cache, "document") == 0
                                                     ? WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER
                                                     : WEBKIT_CACHE_MODEL_WEB_BROWSER);
+  }
+  if (echo_scheme) {
+    // Secure, or an https page's fetch is blocked as mixed content; CORS-enabled, so a page of
+    // another origin may read the answer.
+    auto* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, echo_scheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, echo_scheme);
+    webkit_web_context_register_uri_scheme(context, echo_scheme, answer_echo, nullptr, nullptr);
   }
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);

@@ -1,46 +1,9 @@
-// The bridge benchmark page's script (in the client only): SEQUENTIAL calls one after the other
-// and CONCURRENT calls at once of a command that does nothing ("tarayici" with a scheme it never
-// opens), each timed from the call to its settled promise, posted to the local server.
-(async function () {
+// The bridge benchmark page's script (in the client only; after round_trips.js): calls of a
+// command that does nothing ("tarayici" with a scheme it never opens).
+measureRoundTrips(function () {
   "use strict";
-  function report(data) {
-    data.tur = "olcum-kopru";
-    return fetch("/__sonuc", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify(data),
-    }).catch(function () {});
-  }
-  if (document.readyState !== "complete") {
-    await new Promise(function (done) { window.addEventListener("load", done, { once: true }); });
-  }
   const bridge = window.morvellan;
-  if (!bridge || typeof bridge.cagir !== "function") {
-    report({ hata: "window.morvellan.cagir bu sayfada yok" });
-    return;
-  }
+  if (!bridge || typeof bridge.cagir !== "function") throw new Error("window.morvellan.cagir bu sayfada yok");
   const args = { url: "ftp://olcum.invalid/" };
-  const call = function () { return bridge.cagir("tarayici", args); };
-  try {
-    for (let i = 0; i < 20; i++) await call();  // warm-up: first calls compile and connect
-    const sequential = [];
-    const start = performance.now();
-    for (let i = 0; i < SEQUENTIAL; i++) {
-      const t = performance.now();
-      await call();
-      sequential.push(performance.now() - t);
-    }
-    const sequentialTotal = performance.now() - start;
-    const concurrent = new Array(CONCURRENT);
-    const t0 = performance.now();
-    const promises = [];
-    for (let i = 0; i < CONCURRENT; i++) {
-      promises.push(call().then(function () { concurrent[i] = performance.now() - t0; }));
-    }
-    await Promise.all(promises);
-    const total = performance.now() - t0;
-    report({ sirali: sequential, sirali_toplam: sequentialTotal, ayni_anda: concurrent, ayni_anda_toplam: total });
-  } catch (error) {
-    report({ hata: String((error && error.message) || error) });
-  }
-})();
+  return function () { return bridge.cagir("tarayici", args); };
+});

@@ -1,0 +1,13 @@
+// The floor's page for the bridge benchmark (after round_trips.js): the request the client's
+// bridge sends for the same call — a body-less POST to ECHO_SCHEME carrying the call in its
+// address — made with fetch() and read as JSON, answered at once by morvellan_floor
+// --echo-scheme.
+measureRoundTrips(function () {
+  "use strict";
+  const address = ECHO_SCHEME + "://cagri/?" +
+    encodeURIComponent(JSON.stringify({ komut: "tarayici", argumanlar: { url: "ftp://olcum.invalid/" } }));
+  return function () {
+    return fetch(address, { method: "POST", cache: "no-store", credentials: "omit", referrerPolicy: "no-referrer" })
+      .then(function (response) { return response.json(); });
+  };
+});
