@@ -1,0 +1,259 @@
+#!/usr/bin/env bash
+# Builds and tests the client on Debian 13 (trixie) from this machine: makes a Debian 13 root with
+# debootstrap from Debian's archive (trixie, trixie-updates, trixie-security), or refreshes the one
+# made before with apt; copies the repository's committed tree (HEAD) into it; and there runs
+# scripts/test.sh as CI does (packages, test build, every test under Xvfb with the network
+# namespaces), builds the release .deb with scripts/make-deb.sh, installs it with apt and starts
+# the installed client under Xvfb until its window is mapped. Exits non-zero when any step fails.
+#
+#   scripts/test-debian13.sh [--fresh]        needs root; --fresh makes the root anew
+#
+# Everything stays in the cache folder, $MORVELLAN_DEBIAN13_DIR or build/debian13/ (not in git):
+#   root/      the Debian 13 root, kept between runs (the client's tree is in root/src/morvellan,
+#              its build folders stay there too, so a later run builds only what changed)
+#   ccache/    the compiler cache used inside the root
+#   logs/      one log per step of the last run; out/  the release .deb and the versions tested
+# The run happens in a mount namespace of its own: /proc, /sys, /dev, /dev/pts, /dev/shm and a
+# tmpfs /run are mounted into the root there, unmounted on every way out, and no mount can outlive
+# the run. $MORVELLAN_DEBIAN_MIRROR and $MORVELLAN_DEBIAN_SECURITY_MIRROR name other mirrors.
+set -euo pipefail
+
+repo="$(cd -- "$(dirname -- "$0")/.." && pwd)"
+cache="$(readlink -m -- "${MORVELLAN_DEBIAN13_DIR:-$repo/build/debian13}")"
+mirror="${MORVELLAN_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
+security_mirror="${MORVELLAN_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}"
+suite=trixie
+root="$cache/root"
+logs="$cache/logs"
+out="$cache/out"
+# Written once the root is complete; a root without it is made anew.
+marker="$root/.morvellan-root"
+# The root's view of the source tree and the caches.
+src=/src/morvellan
+ccache_dir=/var/cache/morvellan-ccache
+
+usage() { echo "usage: $0 [--fresh]" >&2; exit 2; }
+
+# ---------------------------------------------------------------------------------------------
+# Inside the private mount namespace.
+# ---------------------------------------------------------------------------------------------
+if [[ "${1:-}" == --in-namespace ]]; then
+  fresh="$2"
+  step_start=$SECONDS
+  suite_failed=0
+
+  say() { echo "test-debian13: $*"; }
+
+  # Unmounts what was mounted into the root, deepest first. Processes started in the root can't
+  # outlive the command that started them (see in_root), so nothing holds these mounts.
+  cleanup() {
+    local status=$? m
+    trap - EXIT INT TERM
+    while read -r m; do
+      umount "$m" 2>/dev/null || umount -l "$m" || true
+    done < <(findmnt -rn -o TARGET | grep -E "^$root(/|$)" | LC_ALL=C sort -r)
+    exit "$status"
+  }
+  trap cleanup EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+
+  step() {
+    say "$1 ($((SECONDS - step_start)) s)"
+    step_start=$SECONDS
+  }
+
+  # Runs a command in the root with a clean environment; its output goes to logs/<name>.log.
+  # Each command gets a PID namespace (its own /proc), so every process it starts ends with it,
+  # and a mount namespace in which the root becomes the namespace's root by pivot_root, the old
+  # one detached at once: as on an installed system and unlike under chroot, programs there can
+  # make user namespaces (the web process sandbox's probe does).
+  in_root() {
+    local name="$1"
+    shift
+    local -a envs=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+                   LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive CCACHE_DIR="$ccache_dir"
+                   CCACHE_BASEDIR="$src" CCACHE_MAXSIZE=5G)
+    [[ -n "${CI:-}" ]] && envs+=(CI="$CI")
+    [[ -n "${MORVELLAN_TEST_TIME_FACTOR:-}" ]] && envs+=(MORVELLAN_TEST_TIME_FACTOR="$MORVELLAN_TEST_TIME_FACTOR")
+    unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
+      set -e
+      root="$1"
+      shift
+      mount -t proc -o nosuid,nodev,noexec proc "$root/proc"
+      cd "$root"
+      pivot_root . .pivot-old
+      cd /
+      umount -l /.pivot-old
+      exec /usr/bin/env -i "$@"' in-root "$root" "${envs[@]}" "$@" >>"$logs/$name.log" 2>&1
+  }
+  # Same, with the output also on standard output.
+  in_root_shown() {
+    local name="$1"
+    shift
+    local status=0
+    in_root "$name" "$@" &
+    local pid=$!
+    tail -n +1 --pid="$pid" -F "$logs/$name.log" 2>/dev/null &
+    local tail_pid=$!
+    wait "$pid" || status=$?
+    wait "$tail_pid" 2>/dev/null || true
+    return "$status"
+  }
+  failed() {
+    local name="$1"
+    say "FAILED: $name; last lines of $logs/$name.log:" >&2
+    tail -n 40 "$logs/$name.log" >&2 || true
+    exit 1
+  }
+
+  mount_root() {
+    # The root is a mount point of its own, for pivot_root (in_root); /proc is mounted there by
+    # each command for its PID namespace.
+    mount --bind "$root" "$root"
+    mkdir -p "$root/.pivot-old"
+    mount -t sysfs sysfs "$root/sys"
+    mount --bind /dev "$root/dev"
+    mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
+    mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+    mount -t tmpfs -o mode=1777,nosuid,nodev shm "$root/dev/shm"
+    # `ip netns add` (the GUI tests' network namespaces) makes /run/netns and shares it.
+    mount -t tmpfs -o mode=0755,nosuid,nodev run "$root/run"
+    mkdir -p "$root$ccache_dir" "$cache/ccache"
+    mount --bind "$cache/ccache" "$root$ccache_dir"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+  }
+
+  mkdir -p "$logs" "$out" "$cache/ccache"
+  rm -f "$logs"/*.log "$out"/*
+
+  if [[ "$fresh" == 1 || ! -e "$marker" ]]; then
+    rm -rf --one-file-system -- "$root"
+    say "making the Debian 13 root in $root"
+    debootstrap --variant=minbase --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+      "$suite" "$root" "$mirror" >"$logs/debootstrap.log" 2>&1 || failed debootstrap
+    rm -f "$root/etc/apt/sources.list"
+    cat >"$root/etc/apt/sources.list.d/debian.sources" <<EOF
+Types: deb
+URIs: $mirror
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb
+URIs: $security_mirror
+Suites: $suite-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+    # Packages fetched stay in the root for the next run.
+    rm -f "$root/etc/apt/apt.conf.d/docker-clean"
+    step "debootstrap"
+    mount_root
+    in_root apt apt-get -o DPkg::Lock::Timeout=600 update -q || failed apt
+    in_root apt apt-get -o DPkg::Lock::Timeout=600 -y -q dist-upgrade || failed apt
+    in_root apt apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends ccache || failed apt
+    touch "$marker"
+  else
+    say "refreshing the Debian 13 root in $root"
+    mount_root
+    in_root apt apt-get -o DPkg::Lock::Timeout=600 update -q || failed apt
+    in_root apt apt-get -o DPkg::Lock::Timeout=600 -y -q dist-upgrade || failed apt
+    in_root apt apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends ccache || failed apt
+  fi
+  step "apt"
+
+  # The repository's committed tree (HEAD), so work in progress in the work tree stays out; the
+  # build folders inside the root are kept, so a later run rebuilds only what changed.
+  mkdir -p "$root$src"
+  find "$root$src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf -- {} +
+  git -C "$repo" archive --format=tar HEAD | tar -x -C "$root$src"
+  say "tree: $(git -C "$repo" log -1 --format='%h %s' HEAD | cut -c1-90)"
+  step "copy"
+
+  # The test preset builds through ccache too (make-deb.sh picks it up by itself).
+  say "scripts/test.sh (log: $logs/test.log)"
+  in_root_shown test /usr/bin/env CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache \
+    bash -c "cd $src && bash scripts/test.sh" || suite_failed=1
+  step "test suite"
+
+  # The release package, with the test build's warning flags so that the compiler cache the test
+  # suite's own package build filled serves it.
+  in_root deb bash -c "cd $src && bash scripts/make-deb.sh --build-dir build/deb -- -DMORVELLAN_WERROR=ON" ||
+    failed deb
+  deb="$(tail -n 1 "$logs/deb.log")"
+  [[ "$deb" == "$src"/build/deb/*.deb && -f "$root$deb" ]] || failed deb
+  cp -- "$root$deb" "$out/"
+  step "release package"
+
+  # Installed with apt and started under Xvfb: the client runs and maps its window.
+  in_root start apt-get -o DPkg::Lock::Timeout=600 install -y -q "$deb" || failed start
+  in_root start bash -c '
+    set -euo pipefail
+    out=/tmp/morvellan-start
+    rm -rf "$out"
+    mkdir -p "$out/home" "$out/runtime"
+    chmod 0700 "$out/runtime"
+    export HOME="$out/home" XDG_RUNTIME_DIR="$out/runtime" NO_AT_BRIDGE=1
+    exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c "
+      set -euo pipefail
+      morvellan >$out/stdout 2>$out/stderr &
+      pid=\$!
+      window=\$(timeout 60 xdotool search --sync --onlyvisible --pid \$pid | head -n 1) || true
+      [ -n \"\$window\" ] || { echo \"no mapped window of the client (\$pid)\"; kill \$pid; exit 1; }
+      xwininfo -id \$window | grep -E \"Map State|Width|Height\"
+      echo \"title: \$(xdotool getwindowname \$window)\"
+      sleep 5
+      import -window root $out/screen.png
+      kill -0 \$pid || { echo \"the client ended\"; exit 1; }
+      echo \"executable: \$(readlink /proc/\$pid/exe)\"
+      kill \$pid
+      wait \$pid || true
+      if [ -s $out/stdout ] || [ -s $out/stderr ]; then
+        echo \"the client wrote output:\"; cat $out/stdout $out/stderr; exit 1
+      fi
+      echo \"started, window mapped, nothing written\"
+    "' || failed start
+  cp "$root/tmp/morvellan-start/screen.png" "$out/started.png" 2>/dev/null || true
+  in_root start apt-get -o DPkg::Lock::Timeout=600 purge -y -q morvellan || failed start
+  step "install and start"
+
+  chroot "$root" dpkg-query -W -f '${Package} ${Version}\n' libwebkit2gtk-4.1-0 'libgtk-3-0*' \
+    libglib2.0-0t64 gcc-14 cmake python3 >"$out/versions.txt" 2>/dev/null || true
+  if ((suite_failed)); then
+    say "FAILED: the test suite (log: $logs/test.log; evidence of failed GUI tests: $root$src/build/test/gui-output/)" >&2
+    exit 1
+  fi
+  exit 0
+fi
+
+# ---------------------------------------------------------------------------------------------
+# On the host.
+# ---------------------------------------------------------------------------------------------
+fresh=0
+case "${1:-}" in
+  "") ;;
+  --fresh) fresh=1 ;;
+  *) usage ;;
+esac
+if [[ "$(id -u)" -ne 0 ]]; then
+  echo "test-debian13.sh: needs root (debootstrap, mounts, network namespaces)" >&2
+  exit 1
+fi
+if ! command -v debootstrap >/dev/null; then
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends \
+    debootstrap >/dev/null
+fi
+
+start=$SECONDS
+status=0
+unshare --mount --propagation private -- bash "$0" --in-namespace "$fresh" || status=$?
+echo "test-debian13: $((SECONDS - start)) s in all; logs: $logs/"
+if [[ "$status" -eq 0 ]]; then
+  echo "test-debian13: release package: $(ls "$out"/*.deb)"
+  sed 's/^/test-debian13: tested with /' "$out/versions.txt"
+else
+  echo "test-debian13: FAILED ($status)" >&2
+fi
+exit "$status"
