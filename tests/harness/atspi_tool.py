@@ -11,7 +11,9 @@ accessibility bus per process, and every test has its own bus. Output is JSON on
 Objects are {"role", "name", "description", "states", "actions", "text"} ("children" in a tree,
 "path" from find); action answers {"ok", "path", "action"} or {"error", …}.
 
-Roles are AT-SPI role names ("menu item", "push button", "dialog", "alert", "frame", "menu").
+Roles are AT-SPI role names ("menu item", "push button", "dialog", "alert", "frame", "menu"), as
+AT-SPI 2.46 (Debian 12) names them: later versions call a push button "button", and the tool gives
+it its earlier name there too, so tests read the same on every system.
 --inside restricts the search to the subtree under the first object of that name (for
 example a dialog's title, or a menu's label). The web view's own document is skipped unless
 --web is given.
@@ -25,6 +27,14 @@ import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi  # noqa: E402
+
+
+# Roles AT-SPI has renamed since 2.46, by role (the enum keeps the old member as an alias).
+RENAMED_ROLES = {int(Atspi.Role.PUSH_BUTTON): "push button"}
+
+
+def role_name(o):
+    return RENAMED_ROLES.get(int(o.get_role())) or o.get_role_name()
 
 
 def app(pid):
@@ -50,10 +60,10 @@ def summary(o):
             actions = [action.get_action_name(i) for i in range(action.get_n_actions())]
         text = None
         tm = o.get_text_iface()
-        if tm is not None and o.get_role_name() in ("label", "text", "paragraph", "static"):
+        if tm is not None and role_name(o) in ("label", "text", "paragraph", "static"):
             text = tm.get_text(0, -1)
         return {
-            "role": o.get_role_name(),
+            "role": role_name(o),
             "name": o.get_name(),
             "description": o.get_description(),
             "states": sorted(Atspi.StateType(s).value_nick for s in states),
@@ -66,7 +76,7 @@ def summary(o):
 
 def children(o, web):
     try:
-        if not web and o.get_role_name() in ("document web", "document frame"):
+        if not web and role_name(o) in ("document web", "document frame"):
             return []
         return [c for c in (o.get_child_at_index(i) for i in range(o.get_child_count()))
                 if c is not None]
@@ -98,7 +108,7 @@ def find(root, a):
             return []
     result = []
     for o, path in walk(root, a.web):
-        if a.role is not None and o.get_role_name() != a.role:
+        if a.role is not None and role_name(o) != a.role:
             continue
         if a.name is not None and o.get_name() != a.name:
             continue
