@@ -584,10 +584,10 @@ def measure_bridge(measurer, repeats, smoke):
 
     def side():
         return {"sequential": [], "concurrent": [], "concurrent_total": [], "errors": [],
-                "sequential_mean": [], "concurrent_p99": []}
+                "sequential_mean": [], "sequential_block_median": [], "concurrent_p99": []}
     # The client's figures stay at the top level; the floor's are under "floor".
     results = dict(side(), concurrency=concurrent, calls=sequential, floor=side(),
-                   ratio_concurrent_p99=[], ratio_sequential_mean=[])
+                   ratio_concurrent_p99=[], ratio_sequential_mean=[], ratio_sequential_block_median=[])
     try:
         for repeat in range(repeats):
             order = ["client", "floor"] if repeat % 2 == 0 else ["floor", "client"]
@@ -610,16 +610,21 @@ def measure_bridge(measurer, repeats, smoke):
                         if into is not results:
                             results["errors"].append(f"{name}: {r['hata']}")
                     else:
+                        # Per launch, the figures that one stall of the machine can't move much:
+                        # the median over the bursts of each one's p99, the median of the blocks'
+                        # means per call.
+                        bursts = r["ayni_anda_turlari"]
                         into["sequential"] += r["sirali"]
-                        into["concurrent"] += r["ayni_anda"]
-                        into["concurrent_total"].append(r["ayni_anda_toplam"])
+                        into["concurrent"] += [t for burst in bursts for t in burst]
+                        into["concurrent_total"] += r["ayni_anda_tur_toplamlari"]
                         into["sequential_mean"].append(r["sirali_toplam"] / len(r["sirali"]))
-                        into["concurrent_p99"].append(percentile(r["ayni_anda"], 99))
+                        into["sequential_block_median"].append(statistics.median(r["sirali_bloklar"]))
+                        into["concurrent_p99"].append(statistics.median(percentile(b, 99) for b in bursts))
                         pair[name] = into
                 finally:
                     measurer.finish(manager, process, lambda: tree([process.pid]), None)
             if len(pair) == 2:
-                for key in ("concurrent_p99", "sequential_mean"):
+                for key in ("concurrent_p99", "sequential_block_median", "sequential_mean"):
                     if results["floor"][key][-1] > 0:
                         results["ratio_" + key].append(results[key][-1] / results["floor"][key][-1])
     finally:
@@ -808,18 +813,23 @@ def _bridge_floor_table(bridge):
         return []
     def cell(values, decimals):
         return format_stat(summary(values), 1, decimals)
+    def row(title, key, decimals):
+        return (f"| {title} | {cell(bridge[key], decimals)} | {cell(floor[key], decimals)} | "
+                f"{cell(bridge['ratio_' + key], 2)} |")
+    n, calls = bridge["concurrency"], bridge["calls"]
     s = ["| round trip | client | floor | client / floor |", "|---|---|---|---|"]
-    s.append(f"| {bridge['concurrency']} at once, p99 of a run (ms) | {cell(bridge['concurrent_p99'], 1)} | "
-             f"{cell(floor['concurrent_p99'], 1)} | {cell(bridge['ratio_concurrent_p99'], 2)} |")
-    s.append(f"| {bridge['calls']} one after the other, mean per call (ms) | {cell(bridge['sequential_mean'], 3)} | "
-             f"{cell(floor['sequential_mean'], 3)} | {cell(bridge['ratio_sequential_mean'], 2)} |")
-    s.append(f"| {bridge['concurrency']} at once, all settled (ms) | {cell(bridge['concurrent_total'], 1)} | "
+    s.append(row(f"{n} at once, p99 (ms; a launch's median over its bursts)", "concurrent_p99", 1))
+    s.append(row(f"{calls} one after the other, mean per call (ms; a launch's median over 10 blocks)",
+                 "sequential_block_median", 3))
+    s.append(row(f"{calls} one after the other, mean per call over the whole run (ms)", "sequential_mean", 3))
+    s.append(f"| {n} at once, all settled (ms; every burst) | {cell(bridge['concurrent_total'], 1)} | "
              f"{cell(floor['concurrent_total'], 1)} | |")
     if floor["errors"]:
         s.append(f"| floor errors | | {floor['errors'][0]} ({len(floor['errors'])}) | |")
     s.append("")
-    s.append(f"Median (min–max) over {len(bridge['ratio_sequential_mean'])} paired repeats; the floor is "
-             "the same POST made with fetch() to a scheme the floor answers at once on its UI thread.")
+    s.append(f"Median (min–max) over {len(bridge['ratio_sequential_mean'])} repeats, each a launch of the client "
+             "and one of the floor; ratios within a repeat. The floor is the same POST made with fetch() to "
+             "a scheme the floor answers at once on its UI thread.")
     s.append("")
     return s
 
