@@ -167,7 +167,9 @@ EOF
   # build folders inside the root are kept, so a later run rebuilds only what changed.
   mkdir -p "$root$src"
   find "$root$src" -mindepth 1 -maxdepth 1 ! -name build -exec rm -rf -- {} +
-  git -C "$repo" archive --format=tar HEAD | tar -x -C "$root$src"
+  # Extracted files get the time of extraction, not of their commit, so the kept build folders
+  # never take a changed file for older than their outputs (ccache serves what didn't change).
+  git -C "$repo" archive --format=tar HEAD | tar -x -m -C "$root$src"
   say "tree: $(git -C "$repo" log -1 --format='%h %s' HEAD | cut -c1-90)"
   step "copy"
 
