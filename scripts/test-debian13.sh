@@ -73,7 +73,7 @@ if [[ "${1:-}" == --in-namespace ]]; then
     shift
     local -a envs=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
                    LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive CCACHE_DIR="$ccache_dir"
-                   CCACHE_BASEDIR="$src" CCACHE_MAXSIZE=5G)
+                   CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=5G)
     [[ -n "${CI:-}" ]] && envs+=(CI="$CI")
     [[ -n "${MORVELLAN_TEST_TIME_FACTOR:-}" ]] && envs+=(MORVELLAN_TEST_TIME_FACTOR="$MORVELLAN_TEST_TIME_FACTOR")
     unshare --mount --pid --fork --kill-child --propagation private -- bash -c '
@@ -173,7 +173,8 @@ EOF
   say "tree: $(git -C "$repo" log -1 --format='%h %s' HEAD | cut -c1-90)"
   step "copy"
 
-  # The test preset builds through ccache too (make-deb.sh picks it up by itself).
+  # The test preset builds through ccache too (make-deb.sh picks it up by itself); the build
+  # folder is not part of the key (CCACHE_NOHASHDIR), so the release builds share their objects.
   say "scripts/test.sh (log: $logs/test.log)"
   in_root_shown test /usr/bin/env CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache \
     bash -c "cd $src && bash scripts/test.sh" || suite_failed=1
