@@ -26,20 +26,27 @@ constexpr std::string_view page_script_head = R"js((() => {
   const hasOwn = Object.prototype.hasOwnProperty;
   const MapCtor = Map;
   const mapGet = Map.prototype.get, mapSet = Map.prototype.set, mapDelete = Map.prototype.delete;
+  const indexOf = String.prototype.indexOf, slice = String.prototype.slice;
+  const unavailable = "Bridge unavailable";
 
   const pending = new MapCtor();
   let counter = 0;
 
+  // A reply is "<call number> <reply body>": the transport passes the body on unread, so it is
+  // parsed once, here.
   apply(listen, W, ["morvellan-kopru-yanit", (event) => {
     const detail = event.detail;
     if (typeof detail !== "string") return;
-    let reply;
-    try { reply = parseJson(detail); } catch (e) { return; }
-    if (reply === null || typeof reply !== "object") return;
-    const entry = apply(mapGet, pending, [reply.kimlik]);
+    const space = apply(indexOf, detail, [" "]);
+    if (space <= 0) return;
+    const id = +apply(slice, detail, [0, space]);
+    const entry = apply(mapGet, pending, [id]);
     if (!entry) return;
-    apply(mapDelete, pending, [reply.kimlik]);
-    if (apply(hasOwn, reply, ["hata"])) entry.reject(reply.hata);
+    apply(mapDelete, pending, [id]);
+    let reply = null;
+    try { reply = parseJson(apply(slice, detail, [space + 1])); } catch (e) {}
+    if (reply === null || typeof reply !== "object") entry.reject(unavailable);
+    else if (apply(hasOwn, reply, ["hata"])) entry.reject(reply.hata);
     else entry.resolve(reply.tamam);
   }, true]);
 
@@ -62,12 +69,11 @@ constexpr std::string_view page_script_head = R"js((() => {
       }
       const id = ++counter;
       apply(mapSet, pending, [id, { resolve: resolve, reject: reject }]);
-      const event = new CustomEventCtor("morvellan-kopru-istek",
-                                { detail: toJson({ kimlik: id, cagri: text }), cancelable: true });
-      // The transport takes a call by cancelling its event.
+      // "<call number> <call text>"; the transport takes a call by cancelling its event.
+      const event = new CustomEventCtor("morvellan-kopru-istek", { detail: id + " " + text, cancelable: true });
       if (apply(dispatch, W, [event])) {
         apply(mapDelete, pending, [id]);
-        reject("Bridge unavailable");
+        reject(unavailable);
       }
     });
   }
@@ -100,35 +106,34 @@ const std::string_view transport_script = R"js((() => {
   Object.defineProperty(globalThis, "morvellanKopruTasimasi", { value: true });
 
   const bridgeUrl = "morvellan-kopru://cagri/?";
-  const unavailable = "Bridge unavailable";
+  const unavailable = JSON.stringify({ hata: "Bridge unavailable" });
+  const malformed = JSON.stringify({ hata: "Invalid bridge call: the text is not well-formed" });
+  const init = Object.freeze({ method: "POST", cache: "no-store", credentials: "omit", referrerPolicy: "no-referrer" });
 
+  // A call is "<call number> <call text>", its reply "<call number> <reply body>": the body goes
+  // back unread, and the page's object reads it (and refuses what isn't a reply object).
   window.addEventListener("morvellan-kopru-istek", (event) => {
     const detail = event.detail;
     if (typeof detail !== "string") return;
-    let request;
-    try { request = JSON.parse(detail); } catch (e) { return; }
-    if (!request || typeof request.kimlik !== "number" || typeof request.cagri !== "string") return;
+    const space = detail.indexOf(" ");
+    const id = space > 0 ? Number(detail.slice(0, space)) : NaN;
+    if (!Number.isSafeInteger(id)) return;
     event.preventDefault();
     event.stopImmediatePropagation();
 
-    const answer = (reply) => {
-      reply.kimlik = request.kimlik;
-      window.dispatchEvent(new CustomEvent("morvellan-kopru-yanit", { detail: JSON.stringify(reply) }));
+    const answer = (body) => {
+      window.dispatchEvent(new CustomEvent("morvellan-kopru-yanit", { detail: id + " " + body }));
     };
     let url;
-    try { url = bridgeUrl + encodeURIComponent(request.cagri); } catch (e) {
-      answer({ hata: "Invalid bridge call: the text is not well-formed" });
+    try { url = bridgeUrl + encodeURIComponent(detail.slice(space + 1)); } catch (e) {
+      answer(malformed);
       return;
     }
     // A text-free POST: the engine adds the calling frame's Origin, which names the caller. When
     // the document goes away the request goes with it, and so does its reply.
-    fetch(url, { method: "POST", cache: "no-store", credentials: "omit", referrerPolicy: "no-referrer" })
+    fetch(url, init)
       .then((y) => y.text())
-      .then((text) => {
-        let reply = null;
-        try { reply = JSON.parse(text); } catch (e) {}
-        answer(reply && typeof reply === "object" ? reply : { hata: unavailable });
-      }, () => answer({ hata: unavailable }));
+      .then(answer, () => answer(unavailable));
   }, true);
 })();
 )js";
