@@ -18,6 +18,9 @@
 # the run. $MORVELLAN_DEBIAN_MIRROR and $MORVELLAN_DEBIAN_SECURITY_MIRROR name other mirrors.
 set -euo pipefail
 
+# The whole script is one block, read before any of it runs: a run is not thrown by the file
+# changing under it.
+{
 repo="$(cd -- "$(dirname -- "$0")/.." && pwd)"
 cache="$(readlink -m -- "${MORVELLAN_DEBIAN13_DIR:-$repo/build/debian13}")"
 mirror="${MORVELLAN_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
@@ -260,3 +263,4 @@ else
   echo "test-debian13: FAILED ($status)" >&2
 fi
 exit "$status"
+}
