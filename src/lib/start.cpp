@@ -51,7 +51,7 @@ platform::Result<> setup_step(platform::App app) {
       app, std::string(kDownloadNotificationAction),
       [](const std::string& file) { platform::show_in_file_manager(file); });
 
-  auto main_window = create_panel_window(app, "main", "index.html");
+  auto main_window = create_panel_window(app, "main", std::string(kStartPage));
   if (!main_window) return std::unexpected(main_window.error());
   start_update_thread(app);
   return {};

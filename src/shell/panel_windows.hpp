@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/shell/app.hpp"
 #include "platform/url/url.hpp"
@@ -14,6 +15,8 @@ inline constexpr int kWindowWidth = 1320;
 inline constexpr int kWindowHeight = 840;
 inline constexpr int kMinWidth = 900;
 inline constexpr int kMinHeight = 600;
+// The embedded start page the main window opens on.
+inline constexpr std::string_view kStartPage = "index.html";
 
 // Builds a panel window with the fixed settings, its navigation filter and download handler (the
 // title and the filter's hosts from the App's ProgramConfig). Callable from the UI thread or a

@@ -11,6 +11,7 @@ import os
 import signal
 import socket
 import subprocess
+import time
 
 from harness import EnvTest, wait_until, stays_true
 import test_hostile_pages
@@ -175,6 +176,29 @@ class WebProcessCrash(RecoveryTest):
         self.assertNotEqual(again["belge"], first["belge"])
         wait_until(lambda: CRASHED not in self.headings(client), 20, "çöküş sayfası gitsin")
         self.assertTrue(client.is_running())
+
+    def test_a_new_window_opens_in_the_web_process_made_ready_before_it(self):
+        # Idle a moment, the client has a web process ready for the next window: Ctrl+N puts the
+        # new window's page in it (ending that process reloads that page), alone in its history.
+        self.panel.plant_response("/", body=page("Pano"))
+        client, main_window = self.launch_client()
+        first = self.wait_for_load("/", 0, "pano")
+        main_processes = set(test_hostile_pages.web_processes(client.pid))
+        ready = wait_until(lambda: set(test_hostile_pages.web_processes(client.pid)) - main_processes, 45,
+                           "bir sonraki pencerenin web süreci")
+        time.sleep(3)  # its empty page loads
+
+        since = self.mark()
+        self.env.key("ctrl+n", window=main_window)
+        client.wait_for_window("p-1")
+        other = self.wait_for_load("/", since, "ikinci pencerenin panosu")
+        self.assertEqual(other["uzunluk"], 1)
+
+        since = self.mark()
+        self.kill(ready)
+        again = self.wait_for_load("/", since, "ikinci pencerenin panosu yeniden yüklensin")
+        self.assertNotEqual(again["belge"], other["belge"])
+        self.assertEqual([s for s in self.reports("ayrildi") if s["belge"] == first["belge"]], [])
 
 
 class NetworkFailure(RecoveryTest):

@@ -187,9 +187,7 @@ void install_bridge(Shell& shell, BridgeSettings settings) {
         new std::shared_ptr<BridgeState>(state),
         [](gpointer data) { delete static_cast<std::shared_ptr<BridgeState>*>(data); });
   });
-  shell.add_window_hook([page, script_dialog](App, Window window) {
-    auto* view = window.web_view();
-    if (!view) return;
+  shell.add_view_hook([page, script_dialog](App, WebKitWebView* view) {
     add_scripts(view, *page);
     if (!script_dialog) return;
     g_signal_connect_data(

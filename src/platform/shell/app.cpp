@@ -163,8 +163,8 @@ Shell::Shell(ShellSettings settings) : impl_(std::make_shared<AppImpl>()) {
   // first paint comes about 0.5 s later and takes about 85 MB more, for effects a panel page
   // doesn't need. With a GPU the engine's own default stays.
   if (!has_gpu())
-    impl_->window_hooks.push_back([](App, Window window) {
-      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(window.web_view()),
+    impl_->view_hooks.push_back([](App, WebKitWebView* view) {
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                        WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     });
 }
@@ -174,7 +174,7 @@ void Shell::on_second_launch(std::function<void(App, std::vector<std::string>, s
 }
 void Shell::add_state(std::type_index type, std::any state) { impl_->states[type] = std::move(state); }
 void Shell::add_context_hook(ContextHook f) { impl_->context_hooks.push_back(std::move(f)); }
-void Shell::add_window_hook(WindowHook f) { impl_->window_hooks.push_back(std::move(f)); }
+void Shell::add_view_hook(ViewHook f) { impl_->view_hooks.push_back(std::move(f)); }
 void Shell::setup(std::function<Result<>(App)> f) { impl_->setup = std::move(f); }
 
 Result<int> Shell::run() {

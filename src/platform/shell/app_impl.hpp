@@ -33,10 +33,14 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   GRef<GtkApplication> gtk;
   SignalConnection command_line;  // data is this AppImpl, which the application doesn't own
   GRef<WebKitWebContext> context;
+  // The spare web view (spare_view.hpp): its process is up once spare_ready.
+  GRef<WebKitWebView> spare;
+  bool spare_ready = false;
+  guint spare_timer = 0;
   std::map<std::string, std::shared_ptr<WindowImpl>, std::less<>> windows;
   std::unordered_map<std::type_index, std::any> states;
   std::vector<ContextHook> context_hooks;
-  std::vector<WindowHook> window_hooks;
+  std::vector<ViewHook> view_hooks;
   std::function<Result<>(App)> setup;
   std::function<void(App, std::vector<std::string>, std::string)> second_launch;
   bool setup_done = false;

@@ -9,6 +9,7 @@
 #include "platform/web/downloads.hpp"
 #include "platform/web/navigation_check.hpp"
 #include "shell/app_impl.hpp"
+#include "shell/spare_view.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -207,6 +208,23 @@ void on_destroy(GtkWidget*, gpointer data) {
   }
 }
 
+// The window's handlers on its web view.
+void attach_view(const RecordRef& p) {
+  auto* view = p->view;
+  connect_record(view, "decide-policy", G_CALLBACK(on_decide_policy), p);
+  connect_record(view, "load-failed", G_CALLBACK(on_load_failed), p);
+  connect_record(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), p);
+  connect_navigation_check(view, std::shared_ptr<const WindowHandlers>(p, &p->handlers));
+  // After the navigation check has dropped its mark of the ended process's guard.
+  connect_record(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), p);
+}
+
+void open_on_first_allocation(GtkWidget* view, GdkRectangle*, gpointer data) {
+  const std::string url = *static_cast<std::string*>(data);
+  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(open_on_first_allocation), data);
+  open_in_spare_view(WEBKIT_WEB_VIEW(view), url);
+}
+
 }  // namespace
 
 void record_window_state(AppImpl& app, WindowImpl& p) {
@@ -255,19 +273,16 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_default_size(w, settings.width, settings.height);
 
-  auto content_manager = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->context.get(),
-                                            "user-content-manager", content_manager.get(), nullptr));
-  gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view));
+  const std::string to_load = url_to_load(*app, settings.url);
+  const bool own_page = is_local_asset_url(to_load);
+  // A window on a web address takes the spare view, whose web process is already up.
+  auto view = own_page ? GRef<WebKitWebView>() : take_spare_view(app);
+  const bool warm = static_cast<bool>(view);
+  if (!view) view = make_web_view(app);
+  gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(view.get()));
   p->window = w;
-  p->view = view;
-
-  connect_record(view, "decide-policy", G_CALLBACK(on_decide_policy), p);
-  connect_record(view, "load-failed", G_CALLBACK(on_load_failed), p);
-  connect_record(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), p);
-  connect_navigation_check(view, std::shared_ptr<const WindowHandlers>(p, &p->handlers));
-  // After the navigation check has dropped its mark of the ended process's guard.
-  connect_record(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), p);
+  p->view = view.get();
+  attach_view(p);
   connect_record(w, "configure-event", G_CALLBACK(on_state_changed), p);
   connect_record(w, "window-state-event", G_CALLBACK(on_state_changed), p);
   connect_record(w, "delete-event", G_CALLBACK(on_state_changed), p);
@@ -277,15 +292,22 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   auto saved = app->placement ? app->placement->find(p->label) : std::nullopt;
   if (saved) apply_state(w, *saved, settings.min_width, settings.min_height);
 
-  Window window(p);
-  for (auto& hook : app->window_hooks) hook(App(app), window);
-
-  const std::string to_load = url_to_load(*app, settings.url);
-  if (is_local_asset_url(to_load)) prepare_local_page_view(view);
-  webkit_web_view_load_uri(view, to_load.c_str());
-  gtk_widget_show(GTK_WIDGET(view));
-  if (!saved || saved->visible) gtk_widget_show(GTK_WIDGET(w));
-  return window;
+  if (own_page) prepare_local_page_view(view.get());
+  const bool shown = !saved || saved->visible;
+  if (warm && shown)
+    // Once the view has the window's size: the page lays out first at the size it shows at.
+    g_signal_connect_data(view.get(), "size-allocate", G_CALLBACK(open_on_first_allocation),
+                          new std::string(to_load),
+                          [](gpointer url, GClosure*) { delete static_cast<std::string*>(url); }, G_CONNECT_AFTER);
+  else if (warm)
+    open_in_spare_view(view.get(), to_load);
+  else
+    webkit_web_view_load_uri(view.get(), to_load.c_str());
+  gtk_widget_show(GTK_WIDGET(view.get()));
+  if (shown) gtk_widget_show(GTK_WIDGET(w));
+  // The first window: a spare for the next one is made once the start is over.
+  if (own_page) schedule_spare_view(app);
+  return Window(p);
 }
 
 // ---- Window: the handle --------------------------------------------------------------------

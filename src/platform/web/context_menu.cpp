@@ -75,9 +75,8 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 void install_context_menu(Shell& shell, ContextMenuSettings settings) {
   // The settings live as long as the program; every window's menu reads them.
   auto* kept = new ContextMenuSettings(std::move(settings));
-  shell.add_window_hook([kept](App, Window window) {
-    if (auto* view = window.web_view())
-      g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), kept);
+  shell.add_view_hook([kept](App, WebKitWebView* view) {
+    g_signal_connect(view, "context-menu", G_CALLBACK(on_context_menu), kept);
   });
 }
 

@@ -14,14 +14,15 @@ constexpr const char* kGuardMark = "morvellan-bekci-var";
 
 using HandlersRef = std::shared_ptr<const WindowHandlers>;
 
-gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
+gboolean on_guard_ready(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
+  if (std::string_view(webkit_user_message_get_name(message)) != kGuardReadyMessage) return FALSE;
+  g_object_set_data(G_OBJECT(view), kGuardMark, GINT_TO_POINTER(1));
+  return TRUE;
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   const auto& handlers = **static_cast<HandlersRef*>(data);
-  const std::string_view name = webkit_user_message_get_name(message);
-  if (name == kGuardReadyMessage) {
-    g_object_set_data(G_OBJECT(view), kGuardMark, GINT_TO_POINTER(1));
-    return TRUE;
-  }
-  if (name != kBlockedUrlMessage) return FALSE;
+  if (std::string_view(webkit_user_message_get_name(message)) != kBlockedUrlMessage) return FALSE;
   GVariant* param = webkit_user_message_get_parameters(message);
   if (!param || !g_variant_is_of_type(param, G_VARIANT_TYPE_STRING)) return TRUE;
   auto url = parse_url(g_variant_get_string(param, nullptr));
@@ -57,8 +58,12 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
 
 }  // namespace
 
-void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers) {
+void watch_page_guard(WebKitWebView* view) {
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_guard_ready), nullptr);
+}
+
+void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers) {
   g_signal_connect_data(
       view, "user-message-received", G_CALLBACK(on_user_message), new HandlersRef(std::move(handlers)),
       [](gpointer data, GClosure*) { delete static_cast<HandlersRef*>(data); }, GConnectFlags{});

@@ -16,6 +16,7 @@
 
 typedef struct _GtkApplication GtkApplication;
 typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _WebKitWebView WebKitWebView;
 
 namespace morvellan::platform {
 
@@ -63,8 +64,9 @@ class App {
 // Hooks that other platform parts register before the shell runs.
 // Context hook: once, when the web context exists (register URI schemes, download signals…).
 using ContextHook = std::function<void(App, WebKitWebContext*)>;
-// Window hook: for every new window, before its first load (user scripts, key handling…).
-using WindowHook = std::function<void(App, Window)>;
+// View hook: for every web view the shell makes, before its first load (user scripts, signals…).
+// A view may be made ahead of the window that will show it (see spare_view.cpp).
+using ViewHook = std::function<void(App, WebKitWebView*)>;
 
 // Builder and runner of the shell (start-up side). Order of calls follows start-up.
 class Shell {
@@ -78,7 +80,7 @@ class Shell {
     add_state(typeid(T), std::any(std::move(state)));
   }
   void add_context_hook(ContextHook f);
-  void add_window_hook(WindowHook f);
+  void add_view_hook(ViewHook f);
   void setup(std::function<Result<>(App)> f);
 
   // Builds the shell and runs the event loop until the last window has closed (or SIGTERM/

@@ -16,6 +16,10 @@ typedef struct _WebKitResponsePolicyDecision WebKitResponsePolicyDecision;
 
 namespace morvellan::platform {
 
+// Hears whether a page guard watches `view`'s page: its guard says so once its web process is up
+// (which may be before the view has a window), and the word goes with the process.
+void watch_page_guard(WebKitWebView* view);
+
 // Hears the page guard of `view`'s web processes: each address it stopped is told to the
 // window's navigation handler. The connection holds `handlers` as long as the view has it.
 void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers);
