@@ -16,7 +16,8 @@ Figures, measured the same way for every candidate:
   PSS, RSS      whole process tree (descendants, and orphans handed to us as their subreaper),
                 smaps_rollup, after load and 3 s idle
   CPU, wake-ups sum over every thread of the tree (schedstat: time on CPU, timeslices) over the
-                idle span that follows
+                idle span, which starts --idle-from seconds after exec (default 60: after the
+                client's first update check) and lasts --idle seconds (default 60)
   processes     size of the tree after load
 """
 
@@ -221,8 +222,9 @@ def threads(pids):
 
 
 def measure_idle(roots_fn, seconds):
-    """CPU time (ms) and wake-ups of the tree over `seconds` seconds of idle. Threads born in the
-    span count whole; threads that end in it are lost (rare at idle)."""
+    """CPU time (ms) and wake-ups of the tree over `seconds` seconds of idle, and both by thread
+    ("process/thread": [ms, wake-ups], every thread that woke). Threads born in the span count
+    whole; threads that end in it are lost (rare at idle)."""
     before = threads(roots_fn())
     time.sleep(seconds)
     after = threads(roots_fn())
@@ -232,9 +234,11 @@ def measure_idle(roots_fn, seconds):
         ns0, slices0, _ = before.get(tid, (0, 0, name))
         cpu += max(0, ns - ns0)
         wakeups += max(0, slices - slices0)
-        if ns > ns0:
-            breakdown[name] = breakdown.get(name, 0) + (ns - ns0) / 1e6
-    return cpu / 1e6, wakeups, dict(sorted(breakdown.items(), key=lambda x: -x[1])[:8])
+        if slices > slices0:
+            entry = breakdown.setdefault(name, [0.0, 0])
+            entry[0] += max(0, ns - ns0) / 1e6
+            entry[1] += slices - slices0
+    return cpu / 1e6, wakeups, dict(sorted(breakdown.items(), key=lambda x: -x[1][1]))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -332,7 +336,7 @@ class Measurer:
 
     # -- one start ------------------------------------------------------------------------------
 
-    def run(self, name, candidate, idle_seconds, extra_argv=()):
+    def run(self, name, candidate, idle_seconds, extra_argv=(), idle_from=0):
         home, env = self.run_env(name)
         manager = processes.ProcessManager(home)
         weston = None
@@ -400,8 +404,10 @@ class Measurer:
             result["processes"] = len(pids)
             result["process_names"] = sorted(process_name(p) for p in pids)
             if idle_seconds > 0:
-                result["cpu_ms"], result["wakeups"], result["cpu_by_thread"] = measure_idle(roots, idle_seconds)
-                result["idle_s"] = idle_seconds
+                # From a fixed time after the start, the same for every candidate.
+                time.sleep(max(0.0, t0 / 1e9 + idle_from - time.time()))
+                result["cpu_ms"], result["wakeups"], result["idle_by_thread"] = measure_idle(roots, idle_seconds)
+                result["idle_s"], result["idle_from_s"] = idle_seconds, idle_from
             return result, (process, roots)
         except BaseException:
             self.finish(manager, process, roots, weston)
@@ -506,6 +512,27 @@ COLUMNS = [
 ]
 
 
+def idle_threads_table(runs, names):
+    """Every thread that woke in the idle span, by candidate: median wake-ups and CPU ms."""
+    lines = ["| candidate | thread (process/thread) | wake-ups | CPU ms |", "|---|---|---|---|"]
+    for name in names:
+        by_thread = {}
+        for t in runs:
+            for thread, (ms, wakeups) in (t.get(name, {}).get("idle_by_thread") or {}).items():
+                by_thread.setdefault(thread, []).append((wakeups, ms))
+        count = sum(1 for t in runs if t.get(name, {}).get("idle_by_thread") is not None)
+        rows = []
+        for thread, values in by_thread.items():
+            # A thread that didn't wake in a run counts 0 there.
+            wakeups = sorted([w for w, _ in values] + [0] * (count - len(values)))
+            ms = sorted([m for _, m in values] + [0.0] * (count - len(values)))
+            rows.append((statistics.median(wakeups), statistics.median(ms), thread))
+        for wakeups, ms, thread in sorted(rows, key=lambda r: (-r[0], r[2])):
+            if wakeups >= 1:
+                lines.append(f"| {name} | {thread} | {wakeups:g} | {ms:.1f} |")
+    return "\n".join(lines)
+
+
 def table(runs, names):
     lines = []
     idle = next((r.get("idle_s") for t in runs for r in t.values()
@@ -536,10 +563,22 @@ def table(runs, names):
                         o.append(t[name][key] / t[floor][key])
                 cells.append(format_stat(summary(o), 1, 2))
             lines.append("| " + " | ".join(cells) + " |")
+        differences = []
+        for name in names:
+            o = [t[name]["panel_painted_ms"] - t[floor]["panel_painted_ms"] for t in runs
+                 if name in t and floor in t and name != floor]
+            if o:
+                differences.append(f"{name} {format_stat(summary(o), 1, 0)} ms")
+        if differences:
+            lines.append("")
+            lines.append(f"Panel painted minus {floor}'s in the same run, median (min–max): "
+                         + "; ".join(differences) + ".")
     lines.append("")
     load = " → ".join(t["_load"] for t in (runs[0], runs[-1]) if "_load" in t) if runs else ""
-    lines.append(f"{len(runs)} interleaved runs; idle figures over {idle:g} s; load average "
-                    f"of the machine (1 min) at the first and last run: {load}.")
+    idle_from = next((r.get("idle_from_s") for t in runs for r in t.values()
+                      if isinstance(r, dict) and r.get("idle_s")), 0)
+    lines.append(f"{len(runs)} interleaved runs; idle figures over {idle:g} s from {idle_from:g} s after the "
+                 f"start; load average of the machine (1 min) at the first and last run: {load}.")
     return "\n".join(lines)
 
 
@@ -637,16 +676,30 @@ def _web_processes(pids):
 
 
 def measure_ctrl_n(measurer, window_count):
-    """Ctrl+N in the main window -> the new window's panel page reports itself painted."""
+    """Ctrl+N in the main window -> the new window's panel page reports itself painted, each press
+    once the client has had its idle moment (its spare web view is up: one web process more than
+    windows, or 40 s passed); then the PSS of the spare made after the last press (the processes
+    that appeared after it)."""
     candidate = {"argv": [measurer.a.client], "colors": [START_PAGE_COLOR, PANEL_COLOR]}
     result, (process, roots) = measurer.run("client-ctrl-n", candidate, 0)
     manager, _ = result["_manager"]
     measurements = []
+
+    def settle(windows):
+        try:
+            wait_until(lambda: len(_web_processes(roots())) > windows, 40, "the spare web view")
+        except Exception:  # a client without a spare: measured as it is
+            pass
+        time.sleep(1)
+
     try:
         main_window = wait_until(lambda: next((p for p in measurer.display.windows(process.pid) if p.role == "main"), None),
                     20, "main window")
+        settle(1)
         one_window_pss = memory(roots())[0]
-        for _ in range(window_count):
+        for i in range(window_count):
+            if i:
+                settle(1 + i)
             # Keys go where the input focus is (XTEST), as a keyboard's would.
             measurer.display.run("xdotool", "windowactivate", "--sync", str(main_window.xid), check=False)
             time.sleep(0.3)
@@ -658,11 +711,22 @@ def measure_ctrl_n(measurer, window_count):
             measurements.append({"painted_ms": (r["zaman"] * 1e6 - t0) / 1e6,
                              "navigation_ms": (r["baslangic"] * 1e6 - t0) / 1e6})
         time.sleep(2)
-        final_pss = memory(roots())[0]
+        known = set(roots())
+        final_pss = memory(known)[0]
+        spare_pss = None
+        try:
+            wait_until(lambda: _web_processes(set(roots()) - known), 40, "the next spare web view")
+            time.sleep(2)
+            spare_pss = memory(set(roots()) - known)[0]
+        except Exception:
+            pass
     finally:
         measurer.finish(manager, process, roots, None)
-    return {"measurements": measurements,
-            "pss_per_window": (final_pss - one_window_pss) / max(1, window_count)}
+    result = {"measurements": measurements, "spare_pss": spare_pss,
+              "pss_per_window": (final_pss - one_window_pss) / max(1, window_count)}
+    if spare_pss is None:
+        result["unmeasured"] = "no spare web view appeared after the last new window"
+    return result
 
 
 def measure_micro(a, smoke):
@@ -702,7 +766,9 @@ def main():
     ap.add_argument("--record", required=True, help="the configuration record the client was built with")
     ap.add_argument("--output", required=True, help="folder for results and logs")
     ap.add_argument("--rounds", type=int, default=7, help="interleaved runs (plus one warm-up)")
-    ap.add_argument("--idle", type=float, default=30, help="idle span in seconds")
+    ap.add_argument("--idle", type=float, default=60, help="idle span in seconds")
+    ap.add_argument("--idle-from", type=float, default=60,
+                    help="seconds after the start at which the idle span begins")
     ap.add_argument("--smoke", action="store_true")
     ap.add_argument("--candidates", help="comma-separated subset: client,floor,chromium,cog")
     ap.add_argument("--floor-arg", action="append", default=[],
@@ -714,7 +780,7 @@ def main():
                     help="NAME:PATH a further client build 'client-NAME' (built with the same record)")
     a = ap.parse_args()
     if a.smoke:
-        a.rounds, a.idle = 1, 2
+        a.rounds, a.idle, a.idle_from = 1, 2, 0
 
     # Paths go into the candidates' environment (XDG_RUNTIME_DIR must be absolute).
     a.output = os.path.abspath(a.output)
@@ -748,7 +814,7 @@ def main():
             with open("/proc/loadavg") as f:
                 load = f.read().split()[0]
             for name, candidate in candidates.items():
-                result, (process, roots) = measurer.run(name, candidate, a.idle)
+                result, (process, roots) = measurer.run(name, candidate, a.idle, idle_from=a.idle_from)
                 manager, weston = result.pop("_manager")
                 measurer.finish(manager, process, roots, weston)
                 results[name] = result
@@ -761,7 +827,9 @@ def main():
                 runs.append(results)
 
         report = {"runs": runs, "candidates": list(candidates)}
-        text = ["## Side by side", "", table(runs, list(candidates)), ""]
+        text = ["## Side by side", "", table(runs, list(candidates)), "",
+                "Threads that woke in the idle span, median over the runs:", "",
+                idle_threads_table(runs, list(candidates)), ""]
 
         if "client" in candidates:
             bridge = _guarded(lambda: measure_bridge(measurer, 1 if a.smoke else 5, a.smoke),
@@ -864,6 +932,8 @@ def _paths_table(bridge, ctrl_n):
         s.append(f"| Ctrl+N -> its page starts loading (ms) | {statistics.median(g):.0f} | – | "
                  f"{min(g):.0f}–{max(g):.0f} | {len(g)} |")
         s.append(f"| PSS per further window (MB) | {ctrl_n['pss_per_window'] / 2**20:.0f} | | | |")
+        if ctrl_n.get("spare_pss") is not None:
+            s.append(f"| PSS of the spare web view and its sandbox (MB) | {ctrl_n['spare_pss'] / 2**20:.0f} | | | |")
     s.append("")
     s.append("The web engine rounds performance.now() to whole milliseconds, so single bridge calls "
              "read 0 or 1 ms; the mean of a run (total time / calls) is the precise figure.")
