@@ -21,6 +21,9 @@ test=(
   minisign openssl curl iproute2 procps imagemagick
   fonts-dejavu-core
   desktop-file-utils appstream lintian libgtk-3-bin
+  # gdk-pixbuf's SVG loader (the install test reads the scalable icon); Debian 13 no longer pulls
+  # it in with GTK.
+  librsvg2-common
 )
 fuzz=(clang-19 libclang-rt-19-dev)
 
