@@ -206,6 +206,24 @@ def archive_version(archive):
         return t.extractfile("share/morvellan/version").read().decode().strip()
 
 
+def engine_processes_of(home):
+    """The web engine's processes (and the sandbox's) running with HOME=`home`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/comm", "rb") as f:
+                name = f.read().strip()
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environment = f.read().split(b"\0")
+        except OSError:
+            continue
+        if name.startswith((b"WebKit", b"bwrap", b"xdg-dbus-proxy")) and b"HOME=" + home.encode() in environment:
+            found.append(int(entry))
+    return found
+
+
 def process_gone(pid):
     """True once `pid` has ended; reaps it if it was left to us (the harness is a subreaper)."""
     try:
@@ -315,6 +333,10 @@ class DesktopLaunch:
         what the launcher and the client it spawned wrote."""
         self.env.display.close(window.xid)
         wait_until(lambda: process_gone(window.pid), 30, f"istemci {window.pid} bitsin")
+        # The engine's helper processes outlive the client by a moment and may still write to
+        # the user's data (its storage) until they end.
+        wait_until(lambda: all(process_gone(p) for p in engine_processes_of(self.home)), 30,
+                   "istemcinin yardımcı süreçleri bitsin")
         return launcher.stdout() + launcher.stderr()
 
 
