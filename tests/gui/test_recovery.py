@@ -86,7 +86,8 @@ class RecoveryTest(EnvTest):
             try:
                 return (self.env.find_accessible(client, web=True, **options),)
             except RuntimeError as error:
-                if "was not provided" not in str(error) and "ServiceUnknown" not in str(error):
+                gone = ("was not provided", "ServiceUnknown", "does not exist", "no longer exists")
+                if not any(words in str(error) for words in gone):
                     raise
                 return None
         return wait_until(ask, 20, f"erişilebilir ağaç {options}")[0]
