@@ -152,18 +152,14 @@ EOF
     # Packages fetched stay in the root for the next run.
     rm -f "$root/etc/apt/apt.conf.d/docker-clean"
     step "debootstrap"
-    mount_root
-    in_root apt apt-get -o DPkg::Lock::Timeout=600 update -q || failed apt
-    in_root apt apt-get -o DPkg::Lock::Timeout=600 -y -q dist-upgrade || failed apt
-    in_root apt apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends ccache || failed apt
     touch "$marker"
   else
     say "refreshing the Debian 13 root in $root"
-    mount_root
-    in_root apt apt-get -o DPkg::Lock::Timeout=600 update -q || failed apt
-    in_root apt apt-get -o DPkg::Lock::Timeout=600 -y -q dist-upgrade || failed apt
-    in_root apt apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends ccache || failed apt
   fi
+  mount_root
+  in_root apt apt-get -o DPkg::Lock::Timeout=600 update -q || failed apt
+  in_root apt apt-get -o DPkg::Lock::Timeout=600 -y -q dist-upgrade || failed apt
+  in_root apt apt-get -o DPkg::Lock::Timeout=600 install -y -q --no-install-recommends ccache || failed apt
   step "apt"
 
   # The repository's committed tree (HEAD), so work in progress in the work tree stays out; the
