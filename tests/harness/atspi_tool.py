@@ -61,7 +61,9 @@ def summary(o):
         text = None
         tm = o.get_text_iface()
         if tm is not None and role_name(o) in ("label", "text", "paragraph", "static"):
-            text = tm.get_text(0, -1)
+            # Called through the interface: with later AT-SPI bindings the object's get_text is
+            # the accessible's own getter of that interface, not the text reader.
+            text = Atspi.Text.get_text(tm, 0, -1)
         return {
             "role": role_name(o),
             "name": o.get_name(),
