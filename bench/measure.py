@@ -311,6 +311,12 @@ class Measurer:
             "floor-nogl": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
                                     "--host", "panel.localhost", "--acceleration", "never", url],
                            "colors": [PANEL_COLOR]},
+            # And with a spare web view made 15 s after the start, as the client keeps one for its
+            # next window: the engine's own idle cost of a second, waiting web process.
+            "floor-nogl-spare": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
+                                          "--host", "panel.localhost", "--acceleration", "never",
+                                          "--spare-view", url],
+                                 "colors": [PANEL_COLOR]},
             "chromium": {"argv": None, "colors": [PANEL_COLOR]},
             "cog": {"argv": [COG, "-P", "wl", "--ignore-tls-errors", url], "colors": [PANEL_COLOR],
                     "weston": True},
@@ -675,20 +681,20 @@ def _web_processes(pids):
     return [p for p in pids if process_name(p).startswith("WebKitWebProces")]
 
 
-def measure_ctrl_n(measurer, window_count):
+def measure_ctrl_n(measurer, window_count, name="client", candidate=None):
     """Ctrl+N in the main window -> the new window's panel page reports itself painted, each press
-    once the client has had its idle moment (its spare web view is up: one web process more than
+    once the candidate has had its idle moment (its spare web view is up: one web process more than
     windows, or 40 s passed); then the PSS of the spare made after the last press (the processes
     that appeared after it)."""
-    candidate = {"argv": [measurer.a.client], "colors": [START_PAGE_COLOR, PANEL_COLOR]}
-    result, (process, roots) = measurer.run("client-ctrl-n", candidate, 0)
+    candidate = candidate or {"argv": [measurer.a.client], "colors": [START_PAGE_COLOR, PANEL_COLOR]}
+    result, (process, roots) = measurer.run(name + "-ctrl-n", candidate, 0)
     manager, _ = result["_manager"]
     measurements = []
 
     def settle(windows):
         try:
             wait_until(lambda: len(_web_processes(roots())) > windows, 40, "the spare web view")
-        except Exception:  # a client without a spare: measured as it is
+        except Exception:  # a candidate without a spare: measured as it is
             pass
         time.sleep(1)
 
@@ -725,8 +731,32 @@ def measure_ctrl_n(measurer, window_count):
     result = {"measurements": measurements, "spare_pss": spare_pss,
               "pss_per_window": (final_pss - one_window_pss) / max(1, window_count)}
     if spare_pss is None:
-        result["unmeasured"] = "no spare web view appeared after the last new window"
+        result["unmeasured"] = f"no spare web view appeared after the last new window ({name})"
     return result
+
+
+def measure_ctrl_n_pairs(measurer, launches, presses):
+    """The client's Ctrl+N and the floor's (the same web view with compositing off, a spare view
+    kept the same way, a new window on Ctrl+N), in alternating launches."""
+    floor = measurer.candidates()["floor-nogl-spare"]
+    client, floors = None, None
+    for _ in range(launches):
+        c = measure_ctrl_n(measurer, presses)
+        f = measure_ctrl_n(measurer, presses, "floor-nogl-spare", floor)
+        if client is None:
+            client, floors = c, f
+            continue
+        for into, r in ((client, c), (floors, f)):
+            into["measurements"] += r["measurements"]
+            into["pss_per_window"] = statistics.median([into["pss_per_window"], r["pss_per_window"]])
+            if r.get("unmeasured"):
+                into["unmeasured"] = r["unmeasured"]
+            elif into.get("spare_pss") is None:
+                into["spare_pss"] = r["spare_pss"]
+    client["floor"] = floors
+    if floors.get("unmeasured") and not client.get("unmeasured"):
+        client["unmeasured"] = floors["unmeasured"]
+    return client
 
 
 def measure_micro(a, smoke):
@@ -834,7 +864,8 @@ def main():
         if "client" in candidates:
             bridge = _guarded(lambda: measure_bridge(measurer, 1 if a.smoke else 5, a.smoke),
                              {"sequential": [], "concurrent": [], "concurrent_total": [], "errors": []})
-            ctrl_n = _guarded(lambda: measure_ctrl_n(measurer, 1 if a.smoke else 7), {"measurements": []})
+            ctrl_n = _guarded(lambda: measure_ctrl_n_pairs(measurer, 1 if a.smoke else 3, 1 if a.smoke else 3),
+                              {"measurements": []})
             report["bridge"], report["ctrl_n"] = bridge, ctrl_n
             text += ["## The client's own paths", ""]
             text += _paths_table(bridge, ctrl_n)
@@ -924,13 +955,17 @@ def _paths_table(bridge, ctrl_n):
         s.append(f"| Ctrl+N | not measured: {ctrl_n['unmeasured']} | | | |")
     if bridge.get("unmeasured"):
         s.append(f"| bridge | not measured: {bridge['unmeasured']} | | | |")
+    for who, r in (("", ctrl_n), ("floor: ", ctrl_n.get("floor") or {"measurements": []})):
+        d = [o["painted_ms"] for o in r["measurements"]]
+        if not d:
+            continue
+        s.append(f"| {who}Ctrl+N -> new window painted (ms) | {statistics.median(d):.0f} | – | "
+                 f"{min(d):.0f}–{max(d):.0f} | {len(d)} |")
+        g = [o["navigation_ms"] for o in r["measurements"]]
+        s.append(f"| {who}Ctrl+N -> its page starts loading (ms) | {statistics.median(g):.0f} | – | "
+                 f"{min(g):.0f}–{max(g):.0f} | {len(g)} |")
     d = [o["painted_ms"] for o in ctrl_n["measurements"]]
     if d:
-        s.append(f"| Ctrl+N -> new window painted (ms) | {statistics.median(d):.0f} | – | "
-                 f"{min(d):.0f}–{max(d):.0f} | {len(d)} |")
-        g = [o["navigation_ms"] for o in ctrl_n["measurements"]]
-        s.append(f"| Ctrl+N -> its page starts loading (ms) | {statistics.median(g):.0f} | – | "
-                 f"{min(g):.0f}–{max(g):.0f} | {len(g)} |")
         s.append(f"| PSS per further window (MB) | {ctrl_n['pss_per_window'] / 2**20:.0f} | | | |")
         if ctrl_n.get("spare_pss") is not None:
             s.append(f"| PSS of the spare web view and its sandbox (MB) | {ctrl_n['spare_pss'] / 2**20:.0f} | | | |")

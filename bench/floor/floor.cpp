@@ -2,7 +2,7 @@
 // address and does nothing else. It trusts the test certificate the way the client does.
 //
 //   morvellan_floor [--certificate PEM --host H [--host H…]] [--acceleration never|always]
-//                   [--cache document|browser] [--echo-scheme NAME] URL
+//                   [--cache document|browser] [--echo-scheme NAME] [--spare-view] URL
 //
 // Without the options it runs on the engine's defaults; the options exist so the benchmarks can
 // weigh one web-view setting at a time against that default.
@@ -11,6 +11,11 @@
 // thread, with the same small JSON body: the engine's own cost of a page -> UI process -> page
 // round trip, the floor of the client's bridge. It is secure (an https page may fetch it) and
 // answers any origin.
+//
+// --spare-view keeps what the client keeps for its next window, the engine's plainest way: one
+// more web view on an empty page (so one more web process), made 15 s after the start and 15 s
+// after a window took it; Ctrl+N opens URL in a new window in it. It is the floor of the client's
+// Ctrl+N and of its idle with a spare.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -39,6 +44,82 @@ void answer_echo(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
+struct Floor {
+  WebKitWebContext* context = nullptr;
+  const char* url = nullptr;
+  const char* acceleration = nullptr;
+  WebKitWebView* spare = nullptr;  // owned (a floating reference sunk at creation)
+  bool spare_ready = false;
+  int windows = 0;
+};
+
+GtkWidget* new_view(Floor& floor) {
+  GtkWidget* view = webkit_web_view_new_with_context(floor.context);
+  if (floor.acceleration) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     std::strcmp(floor.acceleration, "never") == 0
+                                                         ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
+                                                         : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
+  }
+  return view;
+}
+
+void on_spare_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_FINISHED) static_cast<Floor*>(data)->spare_ready = true;
+}
+
+void schedule_spare(Floor& floor) {
+  g_timeout_add_seconds_full(
+      G_PRIORITY_LOW, 15,
+      [](gpointer data) -> gboolean {
+        auto& floor = *static_cast<Floor*>(data);
+        floor.spare = WEBKIT_WEB_VIEW(g_object_ref_sink(new_view(floor)));
+        floor.spare_ready = false;
+        g_signal_connect(floor.spare, "load-changed", G_CALLBACK(on_spare_load_changed), &floor);
+        webkit_web_view_load_uri(floor.spare, "about:blank");
+        return G_SOURCE_REMOVE;
+      },
+      &floor, nullptr);
+}
+
+void open_window(Floor& floor, bool first);
+
+gboolean on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+  if ((event->state & GDK_CONTROL_MASK) && (event->keyval == GDK_KEY_n || event->keyval == GDK_KEY_N)) {
+    open_window(*static_cast<Floor*>(data), false);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void open_window(Floor& floor, bool first) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "floor");
+  // Named as the client names its windows, so the benchmark finds the first one the same way.
+  const std::string role = first ? "main" : "p-" + std::to_string(floor.windows);
+  gtk_window_set_role(GTK_WINDOW(window), role.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), 1320, 840);
+  ++floor.windows;
+  GtkWidget* view = nullptr;
+  if (floor.spare && floor.spare_ready) {
+    view = GTK_WIDGET(floor.spare);
+    g_signal_handlers_disconnect_by_data(view, &floor);
+    floor.spare = nullptr;
+    gtk_container_add(GTK_CONTAINER(window), view);
+    g_object_unref(view);  // the window holds it now
+    schedule_spare(floor);
+  } else {
+    view = new_view(floor);
+    gtk_container_add(GTK_CONTAINER(window), view);
+  }
+  if (first) {
+    g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+    g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), &floor);
+  }
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), floor.url);
+  gtk_widget_show_all(window);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -49,6 +130,7 @@ int main(int argc, char** argv) {
   const char* acceleration = nullptr;
   const char* cache = nullptr;
   const char* echo_scheme = nullptr;
+  bool spare_view = false;
   std::vector<std::string> hosts;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](const char* name) -> const char* {
@@ -69,6 +151,8 @@ int main(int argc, char** argv) {
       cache = o;
     else if (auto e = value("--echo-scheme"))
       echo_scheme = e;
+    else if (std::strcmp(argv[i], "--spare-view") == 0)
+      spare_view = true;
     else
       url = argv[i];
   }
@@ -103,20 +187,9 @@ int main(int argc, char** argv) {
     webkit_web_context_register_uri_scheme(context, echo_scheme, answer_echo, nullptr, nullptr);
   }
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "floor");
-  gtk_window_set_default_size(GTK_WINDOW(window), 1320, 840);
-  GtkWidget* view = webkit_web_view_new_with_context(context);
-  if (acceleration) {
-    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
-                                                     std::strcmp(acceleration, "never") == 0
-                                                         ? WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER
-                                                         : WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS);
-  }
-  gtk_container_add(GTK_CONTAINER(window), view);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), url);
-  gtk_widget_show_all(window);
+  Floor floor{.context = context, .url = url, .acceleration = acceleration};
+  open_window(floor, true);
+  if (spare_view) schedule_spare(floor);
   gtk_main();
   return 0;
 }
