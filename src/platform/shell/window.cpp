@@ -219,12 +219,6 @@ void attach_view(const RecordRef& p) {
   connect_record(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), p);
 }
 
-void open_on_first_allocation(GtkWidget* view, GdkRectangle*, gpointer data) {
-  const std::string url = *static_cast<std::string*>(data);
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(open_on_first_allocation), data);
-  open_in_spare_view(WEBKIT_WEB_VIEW(view), url);
-}
-
 }  // namespace
 
 void record_window_state(AppImpl& app, WindowImpl& p) {
@@ -283,6 +277,10 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   p->window = w;
   p->view = view.get();
   attach_view(p);
+  // The warm view's page moves on now, while the window is still being made: the engine asks the
+  // window's handlers (attached above) only once this returns to the main loop, and the page
+  // takes the window's size as soon as it is shown, long before the panel's answer arrives.
+  if (warm) open_in_spare_view(view.get(), to_load);
   connect_record(w, "configure-event", G_CALLBACK(on_state_changed), p);
   connect_record(w, "window-state-event", G_CALLBACK(on_state_changed), p);
   connect_record(w, "delete-event", G_CALLBACK(on_state_changed), p);
@@ -294,15 +292,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
 
   if (own_page) prepare_local_page_view(view.get());
   const bool shown = !saved || saved->visible;
-  if (warm && shown)
-    // Once the view has the window's size: the page lays out first at the size it shows at.
-    g_signal_connect_data(view.get(), "size-allocate", G_CALLBACK(open_on_first_allocation),
-                          new std::string(to_load),
-                          [](gpointer url, GClosure*) { delete static_cast<std::string*>(url); }, G_CONNECT_AFTER);
-  else if (warm)
-    open_in_spare_view(view.get(), to_load);
-  else
-    webkit_web_view_load_uri(view.get(), to_load.c_str());
+  if (!warm) webkit_web_view_load_uri(view.get(), to_load.c_str());
   gtk_widget_show(GTK_WIDGET(view.get()));
   if (shown) gtk_widget_show(GTK_WIDGET(w));
   // The first window: a spare for the next one is made once the start is over.
