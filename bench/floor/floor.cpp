@@ -2,7 +2,7 @@
 // address and does nothing else. It trusts the test certificate the way the client does.
 //
 //   morvellan_floor [--certificate PEM --host H [--host H…]] [--acceleration never|always]
-//                   [--cache document|browser] [--echo-scheme NAME] [--spare-view] URL
+//                   [--cache document|browser] [--echo-scheme NAME] [--spare-view] [--sandbox] URL
 //
 // Without the options it runs on the engine's defaults; the options exist so the benchmarks can
 // weigh one web-view setting at a time against that default.
@@ -16,6 +16,9 @@
 // more web view on an empty page (so one more web process), made 15 s after the start and 15 s
 // after a window took it; Ctrl+N opens URL in a new window in it. It is the floor of the client's
 // Ctrl+N and of its idle with a spare.
+//
+// --sandbox runs web processes in the engine's sandbox, as the client does: the engine's own cost
+// of starting a sandboxed web process.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -131,6 +134,7 @@ int main(int argc, char** argv) {
   const char* cache = nullptr;
   const char* echo_scheme = nullptr;
   bool spare_view = false;
+  bool sandbox = false;
   std::vector<std::string> hosts;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](const char* name) -> const char* {
@@ -153,6 +157,8 @@ int main(int argc, char** argv) {
       echo_scheme = e;
     else if (std::strcmp(argv[i], "--spare-view") == 0)
       spare_view = true;
+    else if (std::strcmp(argv[i], "--sandbox") == 0)
+      sandbox = true;
     else
       url = argv[i];
   }
@@ -162,6 +168,7 @@ int main(int argc, char** argv) {
   }
 
   WebKitWebContext* context = webkit_web_context_get_default();
+  if (sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   if (cert_path) {
     GError* error = nullptr;
     GTlsCertificate* certificate = g_tls_certificate_new_from_file(cert_path, &error);
