@@ -6,7 +6,9 @@
 # namespaces), builds the release .deb with scripts/make-deb.sh, installs it with apt and starts
 # the installed client under Xvfb until its window is mapped. Exits non-zero when any step fails.
 #
-#   scripts/test-debian13.sh [--fresh]        needs root; --fresh makes the root anew
+#   scripts/test-debian13.sh [--fresh] [--package-only]
+#                                             needs root; --fresh makes the root anew;
+#                                             --package-only leaves out the test suite
 #
 # Everything stays in the cache folder, $MORVELLAN_DEBIAN13_DIR or build/debian13/ (not in git):
 #   root/      the Debian 13 root, kept between runs (the client's tree is in root/src/morvellan,
@@ -35,13 +37,14 @@ marker="$root/.morvellan-root"
 src=/src/morvellan
 ccache_dir=/var/cache/morvellan-ccache
 
-usage() { echo "usage: $0 [--fresh]" >&2; exit 2; }
+usage() { echo "usage: $0 [--fresh] [--package-only]" >&2; exit 2; }
 
 # ---------------------------------------------------------------------------------------------
 # Inside the private mount namespace.
 # ---------------------------------------------------------------------------------------------
 if [[ "${1:-}" == --in-namespace ]]; then
   fresh="$2"
+  package_only="$3"
   step_start=$SECONDS
   suite_failed=0
 
@@ -174,10 +177,16 @@ EOF
 
   # The test preset builds through ccache too (make-deb.sh picks it up by itself); the build
   # folder is not part of the key (CCACHE_NOHASHDIR), so the release builds share their objects.
-  say "scripts/test.sh (log: $logs/test.log)"
-  in_root_shown test /usr/bin/env CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache \
-    bash -c "cd $src && bash scripts/test.sh" || suite_failed=1
-  step "test suite"
+  if [[ "$package_only" == 1 ]]; then
+    # make-deb.sh needs the test record's tools and the build packages the suite would install.
+    in_root deps bash -c "cd $src && bash scripts/install-deps.sh all" || failed deps
+    step "packages"
+  else
+    say "scripts/test.sh (log: $logs/test.log)"
+    in_root_shown test /usr/bin/env CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache \
+      bash -c "cd $src && bash scripts/test.sh" || suite_failed=1
+    step "test suite"
+  fi
 
   # The release package, with the test build's warning flags so that the compiler cache the test
   # suite's own package build filled serves it.
@@ -197,7 +206,8 @@ EOF
     mkdir -p "$out/home" "$out/runtime"
     chmod 0700 "$out/runtime"
     export HOME="$out/home" XDG_RUNTIME_DIR="$out/runtime" NO_AT_BRIDGE=1
-    exec xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c "
+    # xvfb-run waits for the server to say it is ready, without a limit: once, it never did.
+    exec timeout -k 10 180 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- bash -c "
       set -euo pipefail
       morvellan >$out/stdout 2>$out/stderr &
       pid=\$!
@@ -221,7 +231,7 @@ EOF
   step "install and start"
 
   chroot "$root" dpkg-query -W -f '${Package} ${Version}\n' libwebkit2gtk-4.1-0 'libgtk-3-0*' \
-    libglib2.0-0t64 gcc-14 cmake python3 >"$out/versions.txt" 2>/dev/null || true
+    libglib2.0-0t64 gcc-14 cmake python3 2>/dev/null | awk '$2 != ""' >"$out/versions.txt" || true
   if ((suite_failed)); then
     say "FAILED: the test suite (log: $logs/test.log; evidence of failed GUI tests: $root$src/build/test/gui-output/)" >&2
     exit 1
@@ -233,11 +243,14 @@ fi
 # On the host.
 # ---------------------------------------------------------------------------------------------
 fresh=0
-case "${1:-}" in
-  "") ;;
-  --fresh) fresh=1 ;;
-  *) usage ;;
-esac
+package_only=0
+for arg in "$@"; do
+  case "$arg" in
+    --fresh) fresh=1 ;;
+    --package-only) package_only=1 ;;
+    *) usage ;;
+  esac
+done
 if [[ "$(id -u)" -ne 0 ]]; then
   echo "test-debian13.sh: needs root (debootstrap, mounts, network namespaces)" >&2
   exit 1
@@ -250,7 +263,7 @@ fi
 
 start=$SECONDS
 status=0
-unshare --mount --propagation private -- bash "$0" --in-namespace "$fresh" || status=$?
+unshare --mount --propagation private -- bash "$0" --in-namespace "$fresh" "$package_only" || status=$?
 echo "test-debian13: $((SECONDS - start)) s in all; logs: $logs/"
 if [[ "$status" -eq 0 ]]; then
   echo "test-debian13: release package: $(ls "$out"/*.deb)"
