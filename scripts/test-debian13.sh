@@ -178,7 +178,7 @@ EOF
   # The test preset builds through ccache too (make-deb.sh picks it up by itself); the build
   # folder is not part of the key (CCACHE_NOHASHDIR), so the release builds share their objects.
   if [[ "$package_only" == 1 ]]; then
-    # make-deb.sh needs the test record's tools and the build packages the suite would install.
+    # What the suite would have installed: make-deb.sh needs the build packages.
     in_root deps bash -c "cd $src && bash scripts/install-deps.sh all" || failed deps
     step "packages"
   else
