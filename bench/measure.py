@@ -737,22 +737,25 @@ def measure_ctrl_n(measurer, window_count, name="client", candidate=None):
 
 def measure_ctrl_n_pairs(measurer, launches, presses):
     """The client's Ctrl+N and the floor's (the same web view with compositing off, a spare view
-    kept the same way, a new window on Ctrl+N), in alternating launches."""
+    kept the same way, a new window on Ctrl+N), in alternating launches; memory figures are the
+    medians over the launches."""
     floor = measurer.candidates()["floor-nogl-spare"]
-    client, floors = None, None
+    runs = {"client": [], "floor": []}
     for _ in range(launches):
-        c = measure_ctrl_n(measurer, presses)
-        f = measure_ctrl_n(measurer, presses, "floor-nogl-spare", floor)
-        if client is None:
-            client, floors = c, f
-            continue
-        for into, r in ((client, c), (floors, f)):
-            into["measurements"] += r["measurements"]
-            into["pss_per_window"] = statistics.median([into["pss_per_window"], r["pss_per_window"]])
-            if r.get("unmeasured"):
-                into["unmeasured"] = r["unmeasured"]
-            elif into.get("spare_pss") is None:
-                into["spare_pss"] = r["spare_pss"]
+        runs["client"].append(measure_ctrl_n(measurer, presses))
+        runs["floor"].append(measure_ctrl_n(measurer, presses, "floor-nogl-spare", floor))
+
+    def merged(results):
+        spare = [r["spare_pss"] for r in results if r["spare_pss"] is not None]
+        out = {"measurements": [m for r in results for m in r["measurements"]],
+               "pss_per_window": statistics.median(r["pss_per_window"] for r in results),
+               "spare_pss": statistics.median(spare) if spare else None}
+        unmeasured = [r["unmeasured"] for r in results if r.get("unmeasured")]
+        if unmeasured:
+            out["unmeasured"] = unmeasured[0]
+        return out
+
+    client, floors = merged(runs["client"]), merged(runs["floor"])
     client["floor"] = floors
     if floors.get("unmeasured") and not client.get("unmeasured"):
         client["unmeasured"] = floors["unmeasured"]
