@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DispositionRow{"only_parameters", "; attachment", false}),
     [](const testing::TestParamInfo<DispositionRow>& row) { return std::string(row.param.name); });
 
-enum class ErrorKind { cannot_show, network, no_domain, resolver, refused, certificate, none };
+enum class ErrorKind { cannot_show, network, no_domain, resolver, refused, certificate, tls_ended, tls_cut, none };
 
 struct ErrorRow {
   const char* name;
@@ -109,6 +109,7 @@ struct ErrorRow {
   ErrorKind error;
   LoadFailureDecision decision;
   std::optional<const char*> handed_out;  // the address handed to the desktop, if any
+  bool insecure = false;                  // the own page says the certificate was refused
 };
 
 void PrintTo(const ErrorRow& s, std::ostream* stream) { *stream << s.name; }
@@ -130,6 +131,11 @@ GError* make_error(ErrorKind kind) {
       return g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CONNECTION_REFUSED, "Connection refused");
     case ErrorKind::certificate:
       return g_error_new_literal(G_TLS_ERROR, G_TLS_ERROR_BAD_CERTIFICATE, "Unacceptable TLS certificate");
+    case ErrorKind::tls_ended:
+      return g_error_new_literal(G_TLS_ERROR, G_TLS_ERROR_EOF, "TLS connection closed unexpectedly");
+    case ErrorKind::tls_cut:
+      return g_error_new_literal(G_TLS_ERROR, G_TLS_ERROR_NOT_TLS,
+                                 "Peer failed to perform TLS handshake: The TLS connection was non-properly terminated.");
     case ErrorKind::none:
       break;
   }
@@ -153,7 +159,11 @@ TEST_P(LoadError, StoppedLoadsAndOtherProgramsAddressesLeaveNoErrorPagePanelPage
   morvellan::attach_window_policy(
       handlers, kHosts, [&](const morvellan::platform::Url& a) { handed_out.emplace_back(a.href()); });
   GError* error = make_error(s.error);
-  EXPECT_EQ(decision_of(handlers, s.uri, error), s.decision);
+  const auto verdict = failed_load_verdict(handlers, s.uri, error);
+  EXPECT_EQ(verdict.decision, s.decision);
+  if (verdict.decision == own_page) {
+    EXPECT_EQ(verdict.page.find("tur=guvensiz") != std::string::npos, s.insecure) << verdict.page;
+  }
   if (error) g_error_free(error);
   if (s.handed_out)
     EXPECT_EQ(handed_out, std::vector<std::string>{*s.handed_out});
@@ -186,8 +196,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"connection_refused", "https://panel.example:8443/", ErrorKind::refused, own_page,
                  std::nullopt},
         ErrorRow{"certificate_error", "https://panel.example/", ErrorKind::certificate, own_page,
-                 std::nullopt},
-        ErrorRow{"certificate_signal", "https://panel.example/", ErrorKind::none, own_page, std::nullopt},
+                 std::nullopt, true},
+        ErrorRow{"certificate_signal", "https://panel.example/", ErrorKind::none, own_page, std::nullopt, true},
+        // A connection the server ended, before or after the handshake, is a network failure: the
+        // page offers a retry instead of calling the certificate bad.
+        ErrorRow{"tls_connection_ended", "https://panel.example/", ErrorKind::tls_ended, own_page, std::nullopt},
+        ErrorRow{"tls_handshake_cut", "https://panel.example/", ErrorKind::tls_cut, own_page, std::nullopt},
         // The engine itself failed the panel page (no error domain): its own error page.
         ErrorRow{"panel_page_not_shown", "https://panel.example/", ErrorKind::no_domain, error_page,
                  std::nullopt},

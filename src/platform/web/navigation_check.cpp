@@ -124,7 +124,13 @@ namespace {
 LoadFailureCause load_failure_cause(const GError* error) {
   // The engine passes the network library's own error domains through: resolver, I/O and TLS
   // errors arrive as they are, its own network errors under WEBKIT_NETWORK_ERROR.
-  if (!error || error->domain == G_TLS_ERROR) return LoadFailureCause::tls;
+  if (!error) return LoadFailureCause::tls;
+  if (error->domain == G_TLS_ERROR) {
+    // A connection that ended before or during the handshake says nothing about the server's
+    // certificate (the TLS library reports a drop mid-handshake as "not TLS"): a retry may work.
+    return error->code == G_TLS_ERROR_EOF || error->code == G_TLS_ERROR_NOT_TLS ? LoadFailureCause::network
+                                                                                : LoadFailureCause::tls;
+  }
   // The engine's own refusals come with no domain at all.
   if (error->domain == 0 || std::string_view(g_quark_to_string(error->domain)).empty())
     return LoadFailureCause::other;
