@@ -247,6 +247,23 @@ class NetworkFailure(RecoveryTest):
         self.press(client, RETRY)
         self.wait_for_load("/musteriler", since, "tekrar denenince müşteriler açılsın")
 
+    def test_unreachable_page_opens_by_itself_once_the_address_answers(self):
+        # The machine stays online all along: only the panel came back.
+        client, main_window = self.start_on_links_page()
+        self.panel.plant_response("/musteriler", drop=True)
+        self.env.click_element(main_window, "musteriler", page="/")
+        self.wait_for_heading(client, UNREACHABLE)
+        # The page asks the address again by itself; while it still ends its connections, the
+        # page stays and nothing loads.
+        since = self.mark()
+        self.panel.wait_for_request("/musteriler", method="HEAD", since=since)
+        self.assertEqual(self.headings(client), [UNREACHABLE])
+
+        self.panel.plant_response("/musteriler", body=page("Müşteriler"))
+        since = self.mark()
+        loaded = self.wait_for_load("/musteriler", since, "panel yanıt verince müşteriler kendiliğinden açılsın")
+        self.assertEqual(loaded["uzunluk"], 2)
+        self.assertNotIn(UNREACHABLE, self.headings(client))
 
     def test_panel_out_of_reach_at_start_leaves_no_start_page_behind(self):
         self.panel.plant_response("/", drop=True)
