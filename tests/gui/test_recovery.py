@@ -242,7 +242,9 @@ class NetworkFailure(RecoveryTest):
         self.assertEqual(self.headings(client), [UNREACHABLE])
         self.assertEqual(self.reports("yuklendi", since), [])
 
-        self.panel.plant_response("/musteriler", body=page("Müşteriler"))
+        # Only the page's own load gets the answer: the page's checks by itself (HEAD) still fail,
+        # so it is the button that opens it.
+        self.panel.plant_response("/musteriler", body=page("Müşteriler"), method="GET")
         since = self.mark()
         self.press(client, RETRY)
         self.wait_for_load("/musteriler", since, "tekrar denenince müşteriler açılsın")
@@ -271,7 +273,7 @@ class NetworkFailure(RecoveryTest):
         self.wait_for_heading(client, UNREACHABLE)
         self.assertEqual(self.buttons(client), [RETRY])
 
-        self.panel.plant_response("/", body=page("Pano"))
+        self.panel.plant_response("/", body=page("Pano"), method="GET")
         since = self.mark()
         self.press(client, RETRY)
         loaded = self.wait_for_load("/", since, "tekrar denenince pano açılsın")
