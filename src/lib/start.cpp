@@ -82,8 +82,7 @@ void start() {
       });
   shell.add_context_hook(platform::connect_downloads);
   // Agency staff write Turkish in the panel's forms.
-  shell.add_context_hook(
-      [](platform::App, WebKitWebContext* context) { platform::enable_spell_checking(context, {"tr_TR"}); });
+  platform::install_spell_checking(shell, {"tr_TR"});
   platform::install_context_menu(shell, {.open_link_label = "Bağlantıyı tarayıcıda aç",
                                          .open_link = [](const std::string& url) { open_externally(url); }});
   platform::install_asset_scheme(shell, embedded_pages());

@@ -3,7 +3,7 @@ no engine items that don't work in a panel window, and a link handed to the syst
 
 import unittest
 
-from harness import EnvTest, wait_until, stays_true
+from harness import EnvTest, Timeout, wait_until, stays_true
 
 PAGE = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>Notlar</title>
 <style>body { font: 24px sans-serif; } textarea { width: 640px; height: 120px; font: 24px sans-serif; }
@@ -50,10 +50,22 @@ class ContextMenu(EnvTest):
     def test_misspelt_word_gets_turkish_suggestions(self):
         client, main_window = self.launch_client()
         self.env.click_element(main_window, "not", page="/")
-        self.env.display.write("merhabaa ", window=main_window.xid)
-        # A right click on the word selects it and asks the checker.
-        self.env.display.click(*self.point(main_window, "not", dx=40, dy=18), button=3)
-        wait_until(lambda: "merhaba" in self.menu_items(client), 20, "yazım önerisi menüde olsun")
+
+        # The checker starts a few seconds after the first panel page is in (loading its
+        # dictionary holds the program up for a while): a word typed before then has no mark,
+        # so the word is typed afresh until the checker has seen it.
+        def suggested():
+            self.env.key("ctrl+a", "BackSpace", window=main_window)
+            self.env.display.write("merhabaa ", window=main_window.xid)
+            # A right click on the word selects it and asks the checker.
+            self.env.display.click(*self.point(main_window, "not", dx=40, dy=18), button=3)
+            try:
+                return wait_until(lambda: "merhaba" in self.menu_items(client), 2, "yazım önerisi")
+            except Timeout:
+                self.env.key("Escape", window=main_window)
+                return False
+
+        wait_until(suggested, 30, "yazım önerisi menüde olsun")
         self.env.key("Escape", window=main_window)
 
     def test_link_menu_opens_in_browser_and_offers_nothing_that_fails(self):

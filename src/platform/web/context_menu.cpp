@@ -88,4 +88,56 @@ void enable_spell_checking(WebKitWebContext* context, const std::vector<std::str
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
+namespace {
+
+// The checker is switched on this long after the first web page has loaded, when that page's
+// first frames are long over; without a web page (offline, the panel down), this long after the
+// start.
+constexpr guint kSpellCheckingAfterLoadSeconds = 3;
+constexpr guint kSpellCheckingLatestSeconds = 10;
+
+struct SpellChecking {
+  std::vector<std::string> languages;
+  GRef<WebKitWebContext> context;
+  guint timer = 0;
+  bool scheduled = false;  // a web page has loaded: the timer is the shorter one
+};
+
+gboolean on_timer(gpointer data) {
+  auto& state = *static_cast<SpellChecking*>(data);
+  state.timer = 0;
+  state.scheduled = true;
+  enable_spell_checking(state.context.get(), state.languages);
+  return G_SOURCE_REMOVE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto& state = *static_cast<SpellChecking*>(data);
+  if (state.scheduled || event != WEBKIT_LOAD_FINISHED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (!uri || !(g_str_has_prefix(uri, "https:") || g_str_has_prefix(uri, "http:"))) return;
+  state.scheduled = true;
+  if (state.timer) g_source_remove(state.timer);
+  state.timer = g_timeout_add_seconds(kSpellCheckingAfterLoadSeconds, on_timer, &state);
+}
+
+}  // namespace
+
+void install_spell_checking(Shell& shell, std::vector<std::string> languages) {
+  // The engine loads the dictionaries on the UI thread the moment it hears the languages, and
+  // Turkish takes it almost half a second. Told as the web context is made, the first window
+  // would wait for it; told while the first page loads, the page would (its web process needs
+  // the UI thread at every step). So the checker starts a little after the first page is in, and
+  // words typed before then are checked once they are typed again.
+  // The state lives as long as the program.
+  auto* state = new SpellChecking{.languages = std::move(languages)};
+  shell.add_context_hook([state](App, WebKitWebContext* context) {
+    state->context = GRef<WebKitWebContext>::share(context);
+    state->timer = g_timeout_add_seconds(kSpellCheckingLatestSeconds, on_timer, state);
+  });
+  shell.add_view_hook([state](App, WebKitWebView* view) {
+    if (!state->scheduled) g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
+  });
+}
+
 }  // namespace morvellan::platform

@@ -26,4 +26,8 @@ void install_context_menu(Shell& shell, ContextMenuSettings settings);
 // checker doesn't know are marked, and the context menu offers its suggestions.
 void enable_spell_checking(WebKitWebContext* context, const std::vector<std::string>& languages);
 
+// The same for the shell's web context, once the start is over: when a window has finished
+// loading its first web page, or a few seconds after the start when none has.
+void install_spell_checking(Shell& shell, std::vector<std::string> languages);
+
 }  // namespace morvellan::platform
