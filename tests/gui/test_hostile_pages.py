@@ -63,8 +63,9 @@ navigator.sendBeacon("/__sonuc", JSON.stringify({{tur: "cerceve-hazir", ad: "{na
 </script></body></html>"""
 
 
-def web_processes(client_pid):
-    """The client's web processes (directly or through the sandbox's launcher), by process id."""
+def web_processes(client_pid, name="WebKitWebProces"):
+    """The client's web processes (directly or through the sandbox's launcher), by process id;
+    or its processes whose name starts with `name`."""
     parents = {}
     names = {}
     for entry in os.listdir("/proc"):
@@ -86,7 +87,7 @@ def web_processes(client_pid):
                 return True
         return False
 
-    return sorted(p for p, name in names.items() if name.startswith("WebKitWebProces") and descends(p))
+    return sorted(p for p, comm in names.items() if comm.startswith(name) and descends(p))
 
 
 class HostilePageTest(EnvTest):

@@ -281,6 +281,27 @@ class NetworkFailure(RecoveryTest):
         self.assertEqual(loaded["uzunluk"], 1)
 
 
+class NetworkProcessCrash(RecoveryTest):
+    def test_the_next_page_loads_after_the_engines_network_process_ended(self):
+        # The engine starts a new network process for the next load; the test certificate the
+        # client trusts must still be trusted there, or every panel page would be "not secure".
+        self.panel.plant_response("/", body=page("Pano", [("musteriler", "/musteriler")]))
+        self.panel.plant_response("/musteriler", body=page("Müşteriler"))
+        client, main_window = self.launch_client()
+        self.wait_for_layout("/", 0)
+        network = test_hostile_pages.web_processes(client.pid, "WebKitNetworkPr")
+        self.assertTrue(network, "ağ süreci bulunamadı")
+        self.kill(network)
+        wait_until(lambda: not set(network) & set(test_hostile_pages.web_processes(client.pid, "WebKitNetworkPr")),
+                   10, "ağ süreci bitsin")
+
+        since = self.mark()
+        self.env.click_element(main_window, "musteriler", page="/")
+        self.wait_for_load("/musteriler", since, "ağ süreci yenilenince müşteriler açılsın")
+        self.assertNotIn(INSECURE, self.headings(client))
+        self.assertTrue(client.is_running())
+
+
 class CertificateFailure(RecoveryTest):
     def start_server_with_certificate_for_another_name(self):
         """A panel server on another port of the panel host whose certificate names another

@@ -3,11 +3,13 @@
 #include <glib-unix.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
 #include "platform/core/fatal.hpp"
 #include "platform/core/ui_thread.hpp"
+#include "platform/url/url.hpp"
 #include "platform/web/web_extension.hpp"
 #include "platform/web/web_sandbox.hpp"
 #include "shell/app_impl.hpp"
@@ -63,6 +65,14 @@ std::any& App::state_slot(std::type_index type) const {
 
 namespace {
 
+// How long after telling the engine the test certificate again a refusal of it counts as real.
+constexpr gint64 kTestTrustRenewalSpan = 10 * G_USEC_PER_SEC;
+
+void allow_test_certificate(const AppImpl& app) {
+  for (const auto& host : app.settings.trusted_hosts)
+    webkit_web_context_allow_tls_certificate_for_host(app.context.get(), app.test_certificate.get(), host.c_str());
+}
+
 GRef<WebKitWebContext> build_web_context(const ShellSettings& settings) {
   GCharPtr data(g_build_filename(g_get_user_data_dir(), settings.id.c_str(), nullptr));
   GCharPtr cache(g_build_filename(g_get_user_cache_dir(), settings.id.c_str(), nullptr));
@@ -91,15 +101,16 @@ GRef<WebKitWebContext> build_web_context(const ShellSettings& settings) {
                  sandbox.error().message.c_str());
   }
 
-  if (!settings.test_certificate.empty()) {
-    GError* error = nullptr;
-    auto certificate = GRef<GTlsCertificate>::adopt(
-        g_tls_certificate_new_from_pem(settings.test_certificate.c_str(), -1, &error));
-    if (!certificate) fatal_exit("Test sertifikası okunamadı: " + from_gerror(error).message);
-    for (const auto& host : settings.trusted_hosts)
-      webkit_web_context_allow_tls_certificate_for_host(context.get(), certificate.get(), host.c_str());
-  }
   return context;
+}
+
+void trust_test_certificate(AppImpl& app) {
+  if (app.settings.test_certificate.empty()) return;
+  GError* error = nullptr;
+  app.test_certificate = GRef<GTlsCertificate>::adopt(
+      g_tls_certificate_new_from_pem(app.settings.test_certificate.c_str(), -1, &error));
+  if (!app.test_certificate) fatal_exit("Test sertifikası okunamadı: " + from_gerror(error).message);
+  allow_test_certificate(app);
 }
 
 // Whether the web engine can draw on a GPU: a DRM render node this user may open.
@@ -123,6 +134,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
     // The first command line is this process's own launch: run the set-up step once.
     impl->setup_done = true;
     impl->context = build_web_context(impl->settings);
+    trust_test_certificate(*impl);
     for (auto& hook : impl->context_hooks) hook(App(impl), impl->context.get());
     if (impl->setup) {
       auto result = impl->setup(App(impl));
@@ -156,6 +168,20 @@ void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
 }
 
 }  // namespace
+
+bool renew_test_trust(AppImpl& app, GTlsCertificate* certificate, const char* uri) {
+  if (!app.test_certificate || !certificate || !uri ||
+      !g_tls_certificate_is_same(certificate, app.test_certificate.get()))
+    return false;
+  const auto url = parse_url(uri);
+  if (!url || std::ranges::find(app.settings.trusted_hosts, url->hostname()) == app.settings.trusted_hosts.end())
+    return false;
+  const gint64 now = g_get_monotonic_time();
+  if (app.test_trust_renewed_at != 0 && now - app.test_trust_renewed_at < kTestTrustRenewalSpan) return false;
+  app.test_trust_renewed_at = now;
+  allow_test_certificate(app);
+  return true;
+}
 
 Shell::Shell(ShellSettings settings) : impl_(std::make_shared<AppImpl>()) {
   impl_->settings = std::move(settings);

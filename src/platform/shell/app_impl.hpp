@@ -33,6 +33,9 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   GRef<GtkApplication> gtk;
   SignalConnection command_line;  // data is this AppImpl, which the application doesn't own
   GRef<WebKitWebContext> context;
+  // The test build's certificate, trusted for settings.trusted_hosts; null in release builds.
+  GRef<GTlsCertificate> test_certificate;
+  gint64 test_trust_renewed_at = 0;  // monotonic µs; 0 before the first renewal
   // The spare web view (spare_view.hpp): its process is up once spare_ready.
   GRef<WebKitWebView> spare;
   bool spare_ready = false;
@@ -48,6 +51,11 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   std::unique_ptr<WindowPlacement> placement;
   InstanceLock lock;
 };
+
+// Whether a load refused for `certificate` is the test certificate on a host it is trusted for,
+// which the engine has forgotten (a new network process): if so, the trust is told again and the
+// caller loads the page again. At most once in a few seconds, so a real refusal still shows.
+bool renew_test_trust(AppImpl& app, GTlsCertificate* certificate, const char* uri);
 
 // Builds a window on the UI thread (window.cpp).
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings);

@@ -130,9 +130,14 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError*
 }
 
 // A refused certificate ends the load here; "load-failed" follows only when this returns false.
-gboolean on_load_failed_with_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate*,
+gboolean on_load_failed_with_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate* certificate,
                                         GTlsCertificateFlags, gpointer data) {
-  return show_instead(view, failed_load_verdict(record_of(data).handlers, uri, nullptr));
+  auto& p = record_of(data);
+  if (auto app = p.app.lock(); app && renew_test_trust(*app, certificate, uri)) {
+    webkit_web_view_load_uri(view, uri);
+    return TRUE;
+  }
+  return show_instead(view, failed_load_verdict(p.handlers, uri, nullptr));
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
