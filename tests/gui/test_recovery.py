@@ -105,6 +105,12 @@ class RecoveryTest(EnvTest):
     def press(self, client, name):
         self.env.do_accessible_action(client, role="push button", name=name, web=True)
 
+    def start_on_links_page(self):
+        self.panel.plant_response("/", body=page("Pano", [("musteriler", "/musteriler")]))
+        client, main_window = self.launch_client()
+        self.wait_for_layout("/", 0)
+        return client, main_window
+
     def kill(self, pids):
         for pid in pids:
             try:
@@ -203,12 +209,6 @@ class WebProcessCrash(RecoveryTest):
 
 
 class NetworkFailure(RecoveryTest):
-    def start_on_links_page(self):
-        self.panel.plant_response("/", body=page("Pano", [("musteriler", "/musteriler")]))
-        client, main_window = self.launch_client()
-        self.wait_for_layout("/", 0)
-        return client, main_window
-
     def test_offline_link_shows_the_notice_and_opens_by_itself_when_online(self):
         client, main_window = self.start_on_links_page()
         self.panel.plant_response("/musteriler", drop=True)
@@ -282,6 +282,13 @@ class NetworkFailure(RecoveryTest):
 
 
 class NetworkProcessCrash(RecoveryTest):
+    def kill_network_process(self, client):
+        network = test_hostile_pages.web_processes(client.pid, "WebKitNetworkPr")
+        self.assertTrue(network, "ağ süreci bulunamadı")
+        self.kill(network)
+        wait_until(lambda: not set(network) & set(test_hostile_pages.web_processes(client.pid, "WebKitNetworkPr")),
+                   10, "ağ süreci bitsin")
+
     def test_the_next_page_loads_after_the_engines_network_process_ended(self):
         # The engine starts a new network process for the next load; the test certificate the
         # client trusts must still be trusted there, or every panel page would be "not secure".
@@ -289,17 +296,28 @@ class NetworkProcessCrash(RecoveryTest):
         self.panel.plant_response("/musteriler", body=page("Müşteriler"))
         client, main_window = self.launch_client()
         self.wait_for_layout("/", 0)
-        network = test_hostile_pages.web_processes(client.pid, "WebKitNetworkPr")
-        self.assertTrue(network, "ağ süreci bulunamadı")
-        self.kill(network)
-        wait_until(lambda: not set(network) & set(test_hostile_pages.web_processes(client.pid, "WebKitNetworkPr")),
-                   10, "ağ süreci bitsin")
+        self.kill_network_process(client)
 
         since = self.mark()
         self.env.click_element(main_window, "musteriler", page="/")
         self.wait_for_load("/musteriler", since, "ağ süreci yenilenince müşteriler açılsın")
         self.assertNotIn(INSECURE, self.headings(client))
         self.assertTrue(client.is_running())
+
+    def test_a_retry_after_the_network_process_ended_replaces_the_failure_page(self):
+        client, main_window = self.start_on_links_page()
+        self.panel.plant_response("/musteriler", drop=True)
+        self.env.click_element(main_window, "musteriler", page="/")
+        self.wait_for_heading(client, UNREACHABLE)
+        self.kill_network_process(client)
+
+        self.panel.plant_response("/musteriler", body=page("Müşteriler"), method="GET")
+        since = self.mark()
+        self.press(client, RETRY)
+        loaded = self.wait_for_load("/musteriler", since, "tekrar denenince müşteriler açılsın")
+        # The failure page gave way: the history holds the root and this page only.
+        self.assertEqual(loaded["uzunluk"], 2)
+        self.assertNotIn(INSECURE, self.headings(client))
 
 
 class CertificateFailure(RecoveryTest):

@@ -95,6 +95,21 @@ gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, W
   }
 }
 
+// Opens `uri` in place of a failed load. An embedded page that still shows (the start page, a
+// failure page whose retry failed too) gives way to the new page in the history instead of
+// staying behind it.
+void open_instead(WebKitWebView* view, const std::string& uri) {
+  auto* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
+  const char* shown = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
+  if (shown && is_local_asset_url(shown) && uri.find_first_of("'\\\n\r") == std::string::npos) {
+    const std::string script = "location.replace('" + uri + "')";
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  } else {
+    webkit_web_view_load_uri(view, uri.c_str());
+  }
+}
+
 // Acts on the verdict on a failed load; true when the engine's error page must not show.
 gboolean show_instead(WebKitWebView* view, const LoadFailureVerdict& verdict) {
   switch (verdict.decision) {
@@ -102,20 +117,9 @@ gboolean show_instead(WebKitWebView* view, const LoadFailureVerdict& verdict) {
       return FALSE;
     case LoadFailureDecision::handled:
       return TRUE;
-    case LoadFailureDecision::own_page: {
-      // An embedded page that still shows (the start page, an earlier failure page whose retry
-      // failed too) gives way to the new page in the history instead of staying behind it.
-      auto* item = webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view));
-      const char* shown = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
-      if (shown && is_local_asset_url(shown) && verdict.page.find_first_of("'\\\n\r") == std::string::npos) {
-        const std::string script = "location.replace('" + verdict.page + "')";
-        webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                            nullptr, nullptr, nullptr, nullptr);
-      } else {
-        webkit_web_view_load_uri(view, verdict.page.c_str());
-      }
+    case LoadFailureDecision::own_page:
+      open_instead(view, verdict.page);
       return TRUE;
-    }
   }
   return FALSE;
 }
@@ -134,7 +138,7 @@ gboolean on_load_failed_with_tls_errors(WebKitWebView* view, char* uri, GTlsCert
                                         GTlsCertificateFlags, gpointer data) {
   auto& p = record_of(data);
   if (auto app = p.app.lock(); app && renew_test_trust(*app, certificate, uri)) {
-    webkit_web_view_load_uri(view, uri);
+    open_instead(view, uri);
     return TRUE;
   }
   return show_instead(view, failed_load_verdict(p.handlers, uri, nullptr));
