@@ -93,8 +93,27 @@ def tree(o, depth, web):
     return d
 
 
+def name_of(o):
+    try:
+        return o.get_name()
+    except Exception:  # an object that went away while being read
+        return None
+
+
+def matches(o, a):
+    try:
+        if a.role is not None and role_name(o) != a.role:
+            return False
+        name = o.get_name()
+    except Exception:  # an object that went away while being read
+        return False
+    if a.name is not None and name != a.name:
+        return False
+    return a.name_contains is None or a.name_contains in (name or "")
+
+
 def walk(o, web, path=()):
-    path = path + (o.get_name() or "",)
+    path = path + (name_of(o) or "",)
     yield o, path
     for c in children(o, web):
         yield from walk(c, web, path)
@@ -103,21 +122,12 @@ def walk(o, web, path=()):
 def find(root, a):
     if a.inside is not None:
         for o, _ in walk(root, a.web):
-            if o.get_name() == a.inside and o is not root:
+            if name_of(o) == a.inside and o is not root:
                 root = o
                 break
         else:
             return []
-    result = []
-    for o, path in walk(root, a.web):
-        if a.role is not None and role_name(o) != a.role:
-            continue
-        if a.name is not None and o.get_name() != a.name:
-            continue
-        if a.name_contains is not None and a.name_contains not in (o.get_name() or ""):
-            continue
-        result.append((o, path))
-    return result
+    return [(o, path) for o, path in walk(root, a.web) if matches(o, a)]
 
 
 def main():
