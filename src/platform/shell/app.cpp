@@ -73,7 +73,7 @@ void allow_test_certificate(const AppImpl& app) {
     webkit_web_context_allow_tls_certificate_for_host(app.context.get(), app.test_certificate.get(), host.c_str());
 }
 
-GRef<WebKitWebContext> build_web_context(const ShellSettings& settings) {
+GRef<WebKitWebContext> build_web_context(const ShellSettings& settings, WebSandboxProbe& sandbox_probe) {
   GCharPtr data(g_build_filename(g_get_user_data_dir(), settings.id.c_str(), nullptr));
   GCharPtr cache(g_build_filename(g_get_user_cache_dir(), settings.id.c_str(), nullptr));
   auto data_manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
@@ -92,7 +92,7 @@ GRef<WebKitWebContext> build_web_context(const ShellSettings& settings) {
   // the guard's folder. Where no sandbox can start (a container without user namespaces), the
   // engine's launch would fail and leave every window blank: pages show unsandboxed, and the
   // user hears why in one line.
-  if (auto sandbox = probe_web_sandbox(); sandbox) {
+  if (auto sandbox = sandbox_probe.result(); sandbox) {
     if (auto dir = web_extension_dir()) enable_web_sandbox(context.get(), *dir);
   } else {
     std::fprintf(stderr,
@@ -133,7 +133,8 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
   if (!impl->setup_done) {
     // The first command line is this process's own launch: run the set-up step once.
     impl->setup_done = true;
-    impl->context = build_web_context(impl->settings);
+    if (!impl->sandbox_probe) impl->sandbox_probe.emplace(WebSandboxProbe::start());
+    impl->context = build_web_context(impl->settings, *impl->sandbox_probe);
     trust_test_certificate(*impl);
     for (auto& hook : impl->context_hooks) hook(App(impl), impl->context.get());
     if (impl->setup) {
@@ -207,6 +208,9 @@ Result<int> Shell::run() {
   mark_ui_thread();
   g_set_prgname(impl_->settings.id.c_str());
   g_set_application_name(impl_->settings.product_name.c_str());
+
+  // The sandbox's trial runs while the display and the bus are set up.
+  impl_->sandbox_probe.emplace(WebSandboxProbe::start());
 
   // GtkApplication's own start-up would end the process with a message of its own when the
   // display can't be opened; check first so the failure is reported as ours.

@@ -7,6 +7,7 @@
 #include <any>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <unordered_map>
@@ -16,6 +17,7 @@
 #include "platform/shell/app.hpp"
 #include "platform/shell/instance_lock.hpp"
 #include "platform/shell/window_placement.hpp"
+#include "platform/web/web_sandbox.hpp"
 
 namespace morvellan::platform {
 
@@ -33,6 +35,8 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   GRef<GtkApplication> gtk;
   SignalConnection command_line;  // data is this AppImpl, which the application doesn't own
   GRef<WebKitWebContext> context;
+  // Started as the program starts, asked when the web context is made.
+  std::optional<WebSandboxProbe> sandbox_probe;
   // The test build's certificate, trusted for settings.trusted_hosts; null in release builds.
   GRef<GTlsCertificate> test_certificate;
   gint64 test_trust_renewed_at = 0;  // monotonic µs; 0 before the first renewal

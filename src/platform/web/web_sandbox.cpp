@@ -1,10 +1,13 @@
 #include "platform/web/web_sandbox.hpp"
 
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <string_view>
+#include <utility>
 
 #include "platform/core/gobject.hpp"
 
@@ -24,35 +27,74 @@ std::string first_line(std::string_view text) {
 
 }  // namespace
 
-Result<> probe_web_sandbox() {
+WebSandboxProbe WebSandboxProbe::start() {
+  WebSandboxProbe probe;
   for (const char* program : {kLauncher, kDbusFilter}) {
-    if (access(program, X_OK) != 0) return error(std::string(program) + " yok");
+    if (access(program, X_OK) != 0) {
+      probe.outcome_ = error(std::string(program) + " yok");
+      return probe;
+    }
   }
   // The D-Bus filter listens on a socket the engine names under the runtime folder. Where that
   // name is longer than a socket address holds, the filter can't listen, the launcher can't find
   // the socket, and the engine aborts the whole client on its first web process.
   const std::string runtime = g_get_user_runtime_dir();
-  if (runtime.size() + std::string_view(kFilterSocket).size() >= sizeof(sockaddr_un::sun_path))
-    return error("çalışma klasörünün yolu çok uzun (" + runtime + ")");
+  if (runtime.size() + std::string_view(kFilterSocket).size() >= sizeof(sockaddr_un::sun_path)) {
+    probe.outcome_ = error("çalışma klasörünün yolu çok uzun (" + runtime + ")");
+    return probe;
+  }
   // The namespaces the launcher asks for: where user namespaces are off (some containers) or the
   // kernel refuses them, this fails as the engine's own launch would, leaving windows blank.
   const char* argv[] = {
       kLauncher, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--dev", "/dev",
       "--proc",  "/proc",         "/bin/true",         nullptr};
-  char* err_text = nullptr;
-  int status = 0;
+  GPid pid = 0;
   GError* spawn_error = nullptr;
-  const gboolean spawned =
-      g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr,
-                   static_cast<GSpawnFlags>(G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_CLOEXEC_PIPES), nullptr,
-                   nullptr, nullptr, &err_text, &status, &spawn_error);
-  GCharPtr owned_err(err_text);
-  if (!spawned) return std::unexpected(from_gerror(spawn_error));
-  if (!g_spawn_check_wait_status(status, nullptr)) {
-    auto reason = first_line(err_text ? err_text : "");
-    return error(reason.empty() ? std::string(kLauncher) + " çalışmadı" : reason);
+  if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
+                                                         G_SPAWN_CLOEXEC_PIPES),
+                                nullptr, nullptr, &pid, nullptr, nullptr, &probe.stderr_fd_, &spawn_error)) {
+    probe.outcome_ = std::unexpected(from_gerror(spawn_error));
+    return probe;
   }
-  return {};
+  probe.pid_ = pid;
+  return probe;
+}
+
+WebSandboxProbe::WebSandboxProbe(WebSandboxProbe&& other) noexcept
+    : outcome_(std::move(other.outcome_)), pid_(std::exchange(other.pid_, 0)),
+      stderr_fd_(std::exchange(other.stderr_fd_, -1)) {}
+
+WebSandboxProbe::~WebSandboxProbe() {
+  if (pid_) (void)result();
+}
+
+Result<> WebSandboxProbe::result() {
+  if (outcome_) return *outcome_;
+  // Everything it says first, then its end: it can't block on a full pipe while waited for.
+  std::string said;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t n = read(stderr_fd_, buffer, sizeof buffer);
+    if (n > 0) said.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EINTR) break;
+  }
+  close(stderr_fd_);
+  stderr_fd_ = -1;
+  int status = 0;
+  pid_t waited = -1;
+  do {
+    waited = waitpid(pid_, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  g_spawn_close_pid(pid_);
+  pid_ = 0;
+  if (waited < 0 || !g_spawn_check_wait_status(status, nullptr)) {
+    auto reason = first_line(said);
+    outcome_ = error(reason.empty() ? std::string(kLauncher) + " çalışmadı" : reason);
+  } else {
+    outcome_ = Result<>{};
+  }
+  return *outcome_;
 }
 
 void enable_web_sandbox(WebKitWebContext* context, const std::filesystem::path& visible) {
