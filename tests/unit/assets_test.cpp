@@ -220,10 +220,16 @@ TEST(EmbeddedPages, PageGoesToThePanelOriginAndLoadsNothingElse) {
   EXPECT_NE(html->find("<h1>Morvellan açılıyor…</h1>"), std::string::npos);
   // The mark is drawn inline from icons/mark.svg.
   EXPECT_NE(html->find("stroke-width=\"3.6\""), std::string::npos);
-  // Nothing outside the document: no src/href attributes, no imports, no url() but the inline
-  // gradient reference.
+  // It connects ahead to the panel origin it goes to, and to nothing else.
+  const std::string preconnect = "<link rel=\"preconnect\" href=\"" + config().panel_origin + "\">";
+  const auto at = html->find(preconnect);
+  ASSERT_NE(at, std::string::npos);
+  std::string rest = *html;
+  rest.erase(at, preconnect.size());
+  // Nothing else outside the document: no src/href attributes, no imports, no url() but the
+  // inline gradient reference.
   for (const char* pattern : {R"(\bsrc\s*=)", R"(\bhref\s*=)", R"(@import)", R"(url\(\s*[^#\s])"}) {
-    EXPECT_FALSE(std::regex_search(*html, std::regex(pattern, std::regex::icase))) << pattern;
+    EXPECT_FALSE(std::regex_search(rest, std::regex(pattern, std::regex::icase))) << pattern;
   }
 }
 
