@@ -683,13 +683,15 @@ def measure_bridge(measurer, repeats, smoke):
 def _add_same_launch(results, pairs):
     """The client page's alternating blocks of bridge calls and of the same request made by the
     page itself: per launch, the median block of each and the median of the pairs' ratios."""
-    if not pairs or not pairs.get("cagri") or len(pairs["cagri"]) != len(pairs.get("referans") or []):
+    calls, requests = (pairs or {}).get("cagri") or [], (pairs or {}).get("referans") or []
+    ratios = [c / q for c, q in zip(calls, requests) if q > 0]
+    if not ratios or len(calls) != len(requests):
         results["errors"].append("the page's same-launch comparison is missing")
         return
     same = results["same_launch"]
-    same["call"].append(statistics.median(pairs["cagri"]))
-    same["request"].append(statistics.median(pairs["referans"]))
-    same["ratio"].append(statistics.median(c / q for c, q in zip(pairs["cagri"], pairs["referans"]) if q > 0))
+    same["call"].append(statistics.median(calls))
+    same["request"].append(statistics.median(requests))
+    same["ratio"].append(statistics.median(ratios))
 
 
 def _web_processes(pids):
