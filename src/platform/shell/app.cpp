@@ -133,8 +133,8 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
   if (!impl->setup_done) {
     // The first command line is this process's own launch: run the set-up step once.
     impl->setup_done = true;
-    if (!impl->sandbox_probe) impl->sandbox_probe.emplace(WebSandboxProbe::start());
-    impl->context = build_web_context(impl->settings, *impl->sandbox_probe);
+    // Shell::run started the sandbox's trial before it opened the display.
+    impl->context = build_web_context(impl->settings, impl->sandbox_probe.value());
     trust_test_certificate(*impl);
     for (auto& hook : impl->context_hooks) hook(App(impl), impl->context.get());
     if (impl->setup) {
