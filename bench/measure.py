@@ -301,6 +301,15 @@ class Measurer:
         self.runtime_dirs.append(env["XDG_RUNTIME_DIR"])
         return home, env
 
+    def start_page(self, url):
+        """The client's start page as the client serves it, moving on to `url`; its path."""
+        with open(os.path.join(HERE, "..", "ui", "index.html"), encoding="utf-8") as f:
+            page = f.read().replace("@MORVELLAN_PANEL_ORIGIN@", url.rstrip("/"))
+        path = os.path.join(self.dir_path, "start-page.html")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write(page)
+        return path
+
     def candidates(self):
         url = f"https://panel.localhost:{self.record['port']}/"
         all_candidates = {
@@ -317,6 +326,12 @@ class Measurer:
                                           "--host", "panel.localhost", "--acceleration", "never",
                                           "--spare-view", url],
                                  "colors": [PANEL_COLOR]},
+            # And opening on the client's own start page, served from memory under a scheme of its
+            # own, whose script moves on to the panel: the engine's own cost of the start page.
+            "floor-nogl-start": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
+                                          "--host", "panel.localhost", "--acceleration", "never",
+                                          "--start-page", self.start_page(url), url],
+                                 "colors": [START_PAGE_COLOR, PANEL_COLOR]},
             "chromium": {"argv": None, "colors": [PANEL_COLOR]},
             "cog": {"argv": [COG, "-P", "wl", "--ignore-tls-errors", url], "colors": [PANEL_COLOR],
                     "weston": True},

@@ -2,7 +2,8 @@
 // address and does nothing else. It trusts the test certificate the way the client does.
 //
 //   morvellan_floor [--certificate PEM --host H [--host H…]] [--acceleration never|always]
-//                   [--cache document|browser] [--echo-scheme NAME] [--spare-view] [--sandbox] URL
+//                   [--cache document|browser] [--echo-scheme NAME] [--spare-view] [--sandbox]
+//                   [--start-page FILE] URL
 //
 // Without the options it runs on the engine's defaults; the options exist so the benchmarks can
 // weigh one web-view setting at a time against that default.
@@ -19,6 +20,10 @@
 //
 // --sandbox runs web processes in the engine's sandbox, as the client does: the engine's own cost
 // of starting a sandboxed web process.
+//
+// --start-page opens the first window on FILE, served at once from memory under a scheme of its
+// own, as the client opens on its embedded start page; the page's own script moves on to URL.
+// It is the engine's own cost of a start page before the panel: a first document of its own.
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
@@ -47,9 +52,23 @@ void answer_echo(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
+constexpr char start_scheme[] = "floor-start";
+
+// The start page's bytes, answered for any address of the start scheme.
+void answer_start_page(WebKitURISchemeRequest* request, gpointer data) {
+  auto* page = static_cast<GBytes*>(data);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(page);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(page));
+  webkit_uri_scheme_response_set_content_type(response, "text/html");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
 struct Floor {
   WebKitWebContext* context = nullptr;
   const char* url = nullptr;
+  std::string first_url;  // the start page's address when there is one
   const char* acceleration = nullptr;
   WebKitWebView* spare = nullptr;  // owned (a floating reference sunk at creation)
   bool spare_ready = false;
@@ -119,7 +138,8 @@ void open_window(Floor& floor, bool first) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), &floor);
   }
-  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), floor.url);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view),
+                           first && !floor.first_url.empty() ? floor.first_url.c_str() : floor.url);
   gtk_widget_show_all(window);
 }
 
@@ -135,6 +155,7 @@ int main(int argc, char** argv) {
   const char* echo_scheme = nullptr;
   bool spare_view = false;
   bool sandbox = false;
+  const char* start_page = nullptr;
   std::vector<std::string> hosts;
   for (int i = 1; i < argc; ++i) {
     auto value = [&](const char* name) -> const char* {
@@ -159,6 +180,8 @@ int main(int argc, char** argv) {
       spare_view = true;
     else if (std::strcmp(argv[i], "--sandbox") == 0)
       sandbox = true;
+    else if (auto f = value("--start-page"))
+      start_page = f;
     else
       url = argv[i];
   }
@@ -195,6 +218,19 @@ int main(int argc, char** argv) {
   }
 
   Floor floor{.context = context, .url = url, .acceleration = acceleration};
+  if (start_page) {
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(start_page, &contents, &length, &error)) {
+      std::fprintf(stderr, "cannot read the start page: %s\n", error->message);
+      return 1;
+    }
+    webkit_web_context_register_uri_scheme(context, start_scheme, answer_start_page,
+                                           g_bytes_new_take(contents, length),
+                                           reinterpret_cast<GDestroyNotify>(g_bytes_unref));
+    floor.first_url = std::string(start_scheme) + "://start/index.html";
+  }
   open_window(floor, true);
   if (spare_view) schedule_spare(floor);
   gtk_main();
