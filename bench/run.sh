@@ -3,7 +3,7 @@
 # app mode and cog on WPE WebKit, all showing the same test-panel page, then the client's own
 # paths (bridge round trip, Ctrl+N, micro benchmarks). Prints the tables and writes them to
 # build/bench/result/results.md and results.json. Never part of the tests; needs root (it makes a
-# private network namespace) and takes about 90 minutes (each run idles two minutes).
+# private network namespace) and takes about 2.5 hours (each run idles two minutes).
 #
 #   bench/run.sh [--smoke] [--rounds N] [--idle SECONDS]
 #                [--candidates client,floor,floor-nogl,floor-nogl-spare,floor-nogl-start,chromium,cog]
