@@ -302,10 +302,13 @@ class Measurer:
         return home, env
 
     def start_page(self, url):
-        """The client's start page as the client serves it, moving on to `url`; its path."""
+        """The client's start page as the client serves it, moving on to `url`; its path. Written
+        once: the candidates are asked for more than once in a run."""
+        path = os.path.join(self.dir_path, "start-page.html")
+        if os.path.exists(path):
+            return path
         with open(os.path.join(HERE, "..", "ui", "index.html"), encoding="utf-8") as f:
             page = f.read().replace("@MORVELLAN_PANEL_ORIGIN@", url.rstrip("/"))
-        path = os.path.join(self.dir_path, "start-page.html")
         with open(path, "w", encoding="utf-8") as f:
             f.write(page)
         return path

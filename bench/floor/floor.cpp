@@ -37,32 +37,32 @@ namespace {
 
 constexpr char echo_body[] = R"({"tamam":null})";
 
-// As cheap as the engine allows: one response object over static bytes, the one header a
-// cross-origin fetch needs to read it, no parsing, no copies.
-void answer_echo(WebKitURISchemeRequest* request, gpointer) {
-  static GBytes* const body = g_bytes_new_static(echo_body, sizeof echo_body - 1);
+// Answers `request` with `body` from memory; the response takes `headers` when given.
+void answer_from_memory(WebKitURISchemeRequest* request, GBytes* body, const char* content_type,
+                        SoupMessageHeaders* headers = nullptr) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, sizeof echo_body - 1);
-  webkit_uri_scheme_response_set_content_type(response, "application/json");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(body));
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  if (headers) webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
 }
 
+// As cheap as the engine allows: one response object over static bytes, the one header a
+// cross-origin fetch needs to read it, no parsing, no copies.
+void answer_echo(WebKitURISchemeRequest* request, gpointer) {
+  static GBytes* const body = g_bytes_new_static(echo_body, sizeof echo_body - 1);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  answer_from_memory(request, body, "application/json", headers);
+}
+
 constexpr char start_scheme[] = "floor-start";
 
 // The start page's bytes, answered for any address of the start scheme.
-void answer_start_page(WebKitURISchemeRequest* request, gpointer data) {
-  auto* page = static_cast<GBytes*>(data);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(page);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(page));
-  webkit_uri_scheme_response_set_content_type(response, "text/html");
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
+void answer_start_page(WebKitURISchemeRequest* request, gpointer page) {
+  answer_from_memory(request, static_cast<GBytes*>(page), "text/html");
 }
 
 struct Floor {
@@ -224,6 +224,7 @@ int main(int argc, char** argv) {
     GError* error = nullptr;
     if (!g_file_get_contents(start_page, &contents, &length, &error)) {
       std::fprintf(stderr, "cannot read the start page: %s\n", error->message);
+      g_error_free(error);
       return 1;
     }
     webkit_web_context_register_uri_scheme(context, start_scheme, answer_start_page,
