@@ -1,5 +1,7 @@
 #include "platform/web/web_sandbox.hpp"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,15 +50,29 @@ WebSandboxProbe WebSandboxProbe::start() {
   const char* argv[] = {
       kLauncher, "--unshare-all", "--die-with-parent", "--ro-bind", "/", "/", "--dev", "/dev",
       "--proc",  "/proc",         "/bin/true",         nullptr};
-  GPid pid = 0;
-  GError* spawn_error = nullptr;
-  if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                                         G_SPAWN_CLOEXEC_PIPES),
-                                nullptr, nullptr, &pid, nullptr, nullptr, &probe.stderr_fd_, &spawn_error)) {
-    probe.outcome_ = std::unexpected(from_gerror(spawn_error));
+  int pipe_fds[2];
+  if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    probe.outcome_ = error(std::string("boru açılamadı: ") + g_strerror(errno));
     return probe;
   }
+  // posix_spawn, not fork: the process already maps the whole engine, and a fork copies its page
+  // tables (then every page the UI thread writes next), about 10 ms of the start here.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDERR_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, kLauncher, &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(pipe_fds[1]);
+  if (spawned != 0) {
+    close(pipe_fds[0]);
+    probe.outcome_ = error(std::string(kLauncher) + " başlatılamadı: " + g_strerror(spawned));
+    return probe;
+  }
+  probe.stderr_fd_ = pipe_fds[0];
   probe.pid_ = pid;
   return probe;
 }
@@ -86,7 +102,6 @@ Result<> WebSandboxProbe::result() {
   do {
     waited = waitpid(pid_, &status, 0);
   } while (waited < 0 && errno == EINTR);
-  g_spawn_close_pid(pid_);
   pid_ = 0;
   if (waited < 0 || !g_spawn_check_wait_status(status, nullptr)) {
     auto reason = first_line(said);
