@@ -335,6 +335,12 @@ class Measurer:
                                           "--host", "panel.localhost", "--acceleration", "never",
                                           "--start-page", self.start_page(url), url],
                                  "colors": [START_PAGE_COLOR, PANEL_COLOR]},
+            # And the same in the engine's web process sandbox, as the client runs its pages: the
+            # engine's own cost of what the client must do before the panel shows.
+            "floor-nogl-start-sandbox": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
+                                                  "--host", "panel.localhost", "--acceleration", "never",
+                                                  "--start-page", self.start_page(url), "--sandbox", url],
+                                         "colors": [START_PAGE_COLOR, PANEL_COLOR]},
             "chromium": {"argv": None, "colors": [PANEL_COLOR]},
             "cog": {"argv": [COG, "-P", "wl", "--ignore-tls-errors", url], "colors": [PANEL_COLOR],
                     "weston": True},

@@ -6,7 +6,8 @@
 # private network namespace) and takes about 2.5 hours (each run idles two minutes).
 #
 #   bench/run.sh [--smoke] [--rounds N] [--idle SECONDS]
-#                [--candidates client,floor,floor-nogl,floor-nogl-spare,floor-nogl-start,chromium,cog]
+#                [--candidates client,floor,floor-nogl,floor-nogl-spare,floor-nogl-start,
+#                              floor-nogl-start-sandbox,chromium,cog]
 #                [--variant NAME:ARG,ARG…]… [--client-variant NAME:PATH]…
 #
 # --smoke: one run and 2 s of idle, only to see that the harness still works (fails when a
