@@ -315,31 +315,23 @@ class Measurer:
 
     def candidates(self):
         url = f"https://panel.localhost:{self.record['port']}/"
+        floor = [self.a.floor, "--certificate", self.record["certificate"], "--host", "panel.localhost"]
+        # The same with compositing off, as the client runs where no GPU is reachable.
+        nogl = floor + ["--acceleration", "never"]
+        start_page = ["--start-page", self.start_page(url)]
         all_candidates = {
             "client": {"argv": [self.a.client], "colors": [START_PAGE_COLOR, PANEL_COLOR]},
-            "floor": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
-                               "--host", "panel.localhost", url], "colors": [PANEL_COLOR]},
-            # The same with compositing off, as the client runs where no GPU is reachable.
-            "floor-nogl": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
-                                    "--host", "panel.localhost", "--acceleration", "never", url],
-                           "colors": [PANEL_COLOR]},
+            "floor": {"argv": floor + [url], "colors": [PANEL_COLOR]},
+            "floor-nogl": {"argv": nogl + [url], "colors": [PANEL_COLOR]},
             # And with a spare web view made 15 s after the start, as the client keeps one for its
             # next window: the engine's own idle cost of a second, waiting web process.
-            "floor-nogl-spare": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
-                                          "--host", "panel.localhost", "--acceleration", "never",
-                                          "--spare-view", url],
-                                 "colors": [PANEL_COLOR]},
+            "floor-nogl-spare": {"argv": nogl + ["--spare-view", url], "colors": [PANEL_COLOR]},
             # And opening on the client's own start page, served from memory under a scheme of its
             # own, whose script moves on to the panel: the engine's own cost of the start page.
-            "floor-nogl-start": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
-                                          "--host", "panel.localhost", "--acceleration", "never",
-                                          "--start-page", self.start_page(url), url],
-                                 "colors": [START_PAGE_COLOR, PANEL_COLOR]},
+            "floor-nogl-start": {"argv": nogl + start_page + [url], "colors": [START_PAGE_COLOR, PANEL_COLOR]},
             # And the same in the engine's web process sandbox, as the client runs its pages: the
             # engine's own cost of what the client must do before the panel shows.
-            "floor-nogl-start-sandbox": {"argv": [self.a.floor, "--certificate", self.record["certificate"],
-                                                  "--host", "panel.localhost", "--acceleration", "never",
-                                                  "--start-page", self.start_page(url), "--sandbox", url],
+            "floor-nogl-start-sandbox": {"argv": nogl + start_page + ["--sandbox", url],
                                          "colors": [START_PAGE_COLOR, PANEL_COLOR]},
             "chromium": {"argv": None, "colors": [PANEL_COLOR]},
             "cog": {"argv": [COG, "-P", "wl", "--ignore-tls-errors", url], "colors": [PANEL_COLOR],
