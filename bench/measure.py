@@ -648,8 +648,7 @@ def measure_bridge(measurer, repeats, smoke):
                 "sequential_mean": [], "sequential_block_median": [], "concurrent_p99": []}
     # The client's figures stay at the top level; the floor's are under "floor".
     results = dict(side(), concurrency=concurrent, calls=sequential, floor=side(),
-                   ratio_concurrent_p99=[], ratio_sequential_mean=[], ratio_sequential_block_median=[],
-                   same_launch={"call": [], "request": [], "ratio": []})
+                   ratio_concurrent_p99=[], ratio_sequential_mean=[], ratio_sequential_block_median=[])
     try:
         for repeat in range(repeats):
             order = ["client", "floor"] if repeat % 2 == 0 else ["floor", "client"]
@@ -683,8 +682,6 @@ def measure_bridge(measurer, repeats, smoke):
                         into["sequential_block_median"].append(statistics.median(r["sirali_bloklar"]))
                         into["concurrent_p99"].append(statistics.median(percentile(b, 99) for b in bursts))
                         pair[name] = into
-                        if name == "client":
-                            _add_same_launch(results, r.get("karsilastirma"))
                 finally:
                     measurer.finish(manager, process, lambda: tree([process.pid]), None)
             if len(pair) == 2:
@@ -694,20 +691,6 @@ def measure_bridge(measurer, repeats, smoke):
     finally:
         measurer.panel.set_root_page(measurer.measured_root)
     return results
-
-
-def _add_same_launch(results, pairs):
-    """The client page's alternating blocks of bridge calls and of the same request made by the
-    page itself: per launch, the median block of each and the median of the pairs' ratios."""
-    calls, requests = (pairs or {}).get("cagri") or [], (pairs or {}).get("referans") or []
-    ratios = [c / q for c, q in zip(calls, requests) if q > 0]
-    if not ratios or len(calls) != len(requests):
-        results["errors"].append("the page's same-launch comparison is missing")
-        return
-    same = results["same_launch"]
-    same["call"].append(statistics.median(calls))
-    same["request"].append(statistics.median(requests))
-    same["ratio"].append(statistics.median(ratios))
 
 
 def _web_processes(pids):
@@ -966,17 +949,6 @@ def _bridge_floor_table(bridge):
              "and one of the floor; ratios within a repeat. The floor is the same POST made with fetch() to "
              "a scheme the floor answers at once on its UI thread.")
     s.append("")
-    same = bridge.get("same_launch") or {}
-    if same.get("ratio"):
-        s.append("| in the client's page, same launch | bridge call | the page's own request | call / request |")
-        s.append("|---|---|---|---|")
-        s.append(f"| mean per call (ms; a launch's median over 10 alternating blocks of 100) | "
-                 f"{cell(same['call'], 3)} | {cell(same['request'], 3)} | {cell(same['ratio'], 2)} |")
-        s.append("")
-        s.append("The page's own request is the one the bridge's transport sends for the call (a POST to the "
-                 "bridge scheme, answered by the client's handler), made with fetch() from the page's world: "
-                 "what the call costs beyond it is the page's object and the transport's world.")
-        s.append("")
     return s
 
 

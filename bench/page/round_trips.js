@@ -5,12 +5,9 @@
 // stall of the machine spoils one block and not the whole run) and BURSTS times CONCURRENT calls
 // at once, each timed from the call to its settled promise, and posts the times to the local
 // server (tur "olcum-kopru").
-// With `prepareReference` (a function like `prepare`), it then times PAIRS blocks of PAIR_CALLS
-// calls, alternating between the call and the reference in the same page, so that the two are
-// compared without the spread between launches.
-async function measureRoundTrips(prepare, prepareReference) {
+async function measureRoundTrips(prepare) {
   "use strict";
-  const BLOCKS = 10, BURSTS = 5, PAIRS = 10, PAIR_CALLS = 100;
+  const BLOCKS = 10, BURSTS = 5;
   function report(data) {
     data.tur = "olcum-kopru";
     return fetch("/__sonuc", {
@@ -61,24 +58,7 @@ async function measureRoundTrips(prepare, prepareReference) {
       burstTotals.push(ms(performance.now() - t0));
       bursts.push(concurrent);
     }
-    // Call and reference in alternating blocks, the order swapped every other pair.
-    let pairs = null;
-    if (prepareReference) {
-      const reference = prepareReference();
-      for (let i = 0; i < 20; i++) await reference();
-      pairs = { cagri: [], referans: [] };
-      for (let p = 0; p < PAIRS; p++) {
-        const order = p % 2 === 0 ? [[call, pairs.cagri], [reference, pairs.referans]]
-                                  : [[reference, pairs.referans], [call, pairs.cagri]];
-        for (const [f, into] of order) {
-          const t = performance.now();
-          for (let i = 0; i < PAIR_CALLS; i++) await f();
-          into.push(ms((performance.now() - t) / PAIR_CALLS));
-        }
-      }
-    }
     report({
-      karsilastirma: pairs,
       sirali: sequential, sirali_toplam: sequentialTotal, sirali_bloklar: blocks,
       ayni_anda: bursts[0], ayni_anda_toplam: burstTotals[0],
       ayni_anda_turlari: bursts, ayni_anda_tur_toplamlari: burstTotals,

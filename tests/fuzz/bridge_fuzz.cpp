@@ -1,8 +1,8 @@
-// Fuzz target for the bridge's wire form: the input is the request address a page's call arrives
-// as. No crash or sanitizer report; a refused call gets the bridge's own error; an accepted one
-// holds a string command and object arguments no deeper than the limit, reads back the same
-// when encoded again the way the page script encodes it, and the reply that a completion sends
-// for it is JSON that carries the arguments unchanged. Any error text makes a JSON reply.
+// Fuzz target for the bridge's wire form: the input is the message a page's call arrives as. No
+// crash or sanitizer report; a refused call gets the bridge's own error; an accepted one holds
+// its caller, a string command and object arguments no deeper than the limit, reads back the same
+// when written again the way the page script writes it, and the reply that a completion sends for
+// it is JSON that carries the arguments unchanged. Any error text makes a JSON reply.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,23 +23,6 @@ namespace {
   std::fprintf(stderr, "%s\n  input:  %.*s\n  detail: %.*s\n", reason, static_cast<int>(input.size()),
                input.data(), static_cast<int>(detail.size()), detail.data());
   std::abort();
-}
-
-// As encodeURIComponent does it.
-std::string percent_encode(std::string_view text) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string output;
-  for (unsigned char c : text) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-        std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
-      output.push_back(static_cast<char>(c));
-    } else {
-      output += '%';
-      output += digits[c >> 4];
-      output += digits[c & 15];
-    }
-  }
-  return output;
 }
 
 std::size_t depth(const nlohmann::json& value) {
@@ -71,19 +54,23 @@ nlohmann::json settle(const std::function<void(const Completion&)>& answer, std:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
-  auto call = parse_request(input);
-  if (!call) {
-    if (!call.error().message.starts_with("Invalid bridge call: ")) fail("unexpected error", input);
+  auto message = parse_message(input);
+  if (!message) {
+    if (!message.error().message.starts_with("Invalid bridge call: ")) fail("unexpected error", input);
   } else {
+    const auto* call = &message->call;
+    if (message->origin.empty() || message->origin.find(' ') != std::string::npos)
+      fail("the caller is not one word", input, message->origin);
     if (!call->args.is_object()) fail("arguments are not an object", input);
     if (depth(call->args) + 1 > max_call_depth) fail("arguments nest deeper than the limit", input);
 
     nlohmann::json text = {{"komut", call->command}, {"argumanlar", call->args}};
-    const std::string encoded = "morvellan-kopru://cagri/?" + percent_encode(text.dump());
-    auto again = parse_request(encoded);
+    const std::string written = message->origin + " " + text.dump();
+    auto again = parse_message(written);
     if (!again) fail("the call does not read back", input, again.error().message);
-    if (again->command != call->command || again->args != call->args)
-      fail("the call reads back different", input, encoded);
+    if (again->origin != message->origin || again->call.command != call->command ||
+        again->call.args != call->args)
+      fail("the call reads back different", input, written);
 
     // The program answers with the arguments; the page gets them unchanged, and a second answer
     // is dropped.

@@ -364,10 +364,16 @@ const errorText = (e) => typeof e === "string" ? e : String((e && (e.name === "S
     }
   }
   try {
+    // The program's message handler, named as the transport names it, posted to with the panel as
+    // the caller.
     const call = JSON.stringify({komut: "bildir", argumanlar: {baslik: "Sahte köken " + NAME, metin: "x"}});
-    const response = await fetch("morvellan-kopru://cagri/?" + encodeURIComponent(call),
-                          {method: "POST", headers: {"Origin": PANEL}});
-    tell({komut: "dogrudan", sonuc: "yanit", govde: await response.text()});
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    const handler = handlers && handlers.morvellanKopru;
+    if (!handler) {
+      tell({komut: "dogrudan", sonuc: "yok"});
+    } else {
+      tell({komut: "dogrudan", sonuc: "yanit", govde: String(await handler.postMessage(PANEL + " " + call))});
+    }
   } catch (e) {
     tell({komut: "dogrudan", sonuc: "hata", hata: errorText(e)});
   }
@@ -397,9 +403,7 @@ class HostileFrames(BridgeTest):
         for command in COMMANDS:
             self.assertEqual((results[command]["sonuc"], results[command].get("hata")),
                              ("hata", NOT_ALLOWED.format(command)), results[command])
-        direct = results["dogrudan"]
-        self.assertEqual(direct["sonuc"], "yanit", direct)
-        self.assertEqual(json.loads(direct["govde"]), {"hata": NOT_ALLOWED.format("bildir")})
+        self.assertEqual(results["dogrudan"]["sonuc"], "yok", results["dogrudan"])
         self.assertEqual((results["ebeveyn"]["sonuc"], results["ebeveyn"]["hata"]), ("hata", "SecurityError"))
 
     def test_cross_origin_sandboxed_and_data_frames_are_refused(self):
@@ -409,6 +413,7 @@ class HostileFrames(BridgeTest):
         self.assertNotEqual(other_port, panel.root)
         self.serve_page("/dusman", self.hostile_page())
         data = "data:text/html;charset=utf-8," + urllib.parse.quote(self.hostile_page("veri"))
+        # A frame and a form sent to an address named like the bridge: nothing there answers a call.
         call = json.dumps({"komut": "bildir", "argumanlar": {"baslik": "Gezinme", "metin": "x"}})
         bridge_url = "morvellan-kopru://cagri/?" + urllib.parse.quote(call, safe="")
         body = f"""

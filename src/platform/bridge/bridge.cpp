@@ -1,10 +1,8 @@
 #include "platform/bridge/bridge.hpp"
 
-#include <libsoup/soup.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -25,54 +23,46 @@ struct BridgeState {
   std::optional<App> app;
 };
 
-// Finishes a bridge request; UI thread only. `koken` is the calling frame's origin, which may
-// read the reply; without it nobody can.
-void finish(WebKitURISchemeRequest* request, guint state, const std::optional<std::string>& caller_origin,
-            const std::string& body) {
-  Handle<GBytes, g_bytes_unref> bytes(g_bytes_new(body.data(), body.size()));
-  auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
-  auto response = GRef<WebKitURISchemeResponse>::adopt(
-      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(body.size())));
-  webkit_uri_scheme_response_set_status(response.get(), state, nullptr);
-  webkit_uri_scheme_response_set_content_type(response.get(), "application/json; charset=utf-8");
-  auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  if (caller_origin)
-    soup_message_headers_append(headers, "Access-Control-Allow-Origin", caller_origin->c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-store");
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  // A request whose document has gone is already stopped; finishing it then is a no-op for the
-  // engine, and the reply reaches no one.
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
-}
+// A call's way back: the engine's reply and the script context its value is made in. UI thread
+// only.
+struct Reply {
+  Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply;
+  GRef<JSCContext> context;
 
-// The engine's requests of calls not yet answered, by call number; UI thread only. The request
-// holds the web view, and the engine's objects must be released on the UI thread: a completion
-// carries only the number, so the last copy of one may go on any thread. Never destroyed: it
-// lives as long as the process.
-struct PendingRequests {
-  std::uint64_t last = 0;
-  std::unordered_map<std::uint64_t, GRef<WebKitURISchemeRequest>> requests;
+  // A page that has gone by now takes the value nowhere.
+  void send(const std::string& body) const {
+    auto value = GRef<JSCValue>::adopt(jsc_value_new_string(context.get(), body.c_str()));
+    webkit_script_message_reply_return_value(reply.get(), value.get());
+  }
 };
 
-PendingRequests& pending_requests() {
+// The replies of calls not yet answered, by call number; UI thread only. The engine's objects
+// must be released on the UI thread: a completion carries only the number, so the last copy of
+// one may go on any thread. Never destroyed: it lives as long as the process.
+struct PendingReplies {
+  std::uint64_t last = 0;
+  std::unordered_map<std::uint64_t, Reply> replies;
+};
+
+PendingReplies& pending_replies() {
   assert_ui_thread();
-  static auto* pending = new PendingRequests;
+  static auto* pending = new PendingReplies;
   return *pending;
 }
 
-// The completion of one call: answers the request on the UI thread, whichever thread answers.
-Completion make_completion(GRef<WebKitURISchemeRequest> request, std::string caller_origin) {
-  auto& pending = pending_requests();
+// The completion of one call: answers it on the UI thread, whichever thread answers.
+Completion make_completion(Reply reply) {
+  auto& pending = pending_replies();
   const auto number = ++pending.last;
-  pending.requests.emplace(number, std::move(request));
-  return Completion([number, caller_origin = std::move(caller_origin)](Result<nlohmann::json> result) {
-    auto work = [number, caller_origin, body = reply_body(result)] {
-      auto& requests = pending_requests().requests;
-      auto found = requests.find(number);
-      if (found == requests.end()) return;
+  pending.replies.emplace(number, std::move(reply));
+  return Completion([number](Result<nlohmann::json> result) {
+    auto work = [number, body = reply_body(result)] {
+      auto& replies = pending_replies().replies;
+      auto found = replies.find(number);
+      if (found == replies.end()) return;
       auto waiting = std::move(found->second);
-      requests.erase(found);
-      finish(waiting.get(), 200, caller_origin, body);
+      replies.erase(found);
+      waiting.send(body);
     };
     if (is_ui_thread())
       work();
@@ -81,42 +71,68 @@ Completion make_completion(GRef<WebKitURISchemeRequest> request, std::string cal
   });
 }
 
-void handle_request(WebKitURISchemeRequest* request, BridgeState& bridge) {
-  const char* method = webkit_uri_scheme_request_get_http_method(request);
-  auto* headers = webkit_uri_scheme_request_get_http_headers(request);
-  const char* origin = headers ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  // Calls are POST requests that carry the engine's Origin. Navigations, subresource loads and
-  // no-cors requests don't, and nobody could read an answer to them anyway. The body is never
-  // touched: reading a Blob or File body brings the UI process down.
-  if (!method || std::strcmp(method, "POST") != 0 || !origin || !*origin) {
-    finish(request, 403, std::nullopt, reply_body(error("Not a bridge call")));
-    return;
-  }
-  std::string caller_origin = origin;
-  auto answer = [&](Result<nlohmann::json> result) {
-    finish(request, 200, caller_origin, reply_body(result));
-  };
-
-  const char* uri = webkit_uri_scheme_request_get_uri(request);
-  auto call = parse_request(uri ? uri : "");
-  if (!call) return answer(std::unexpected(call.error()));
+void dispatch(BridgeState& bridge, WebKitWebView* view, std::string_view text, Reply reply) {
+  auto message = parse_message(text);
+  if (!message) return reply.send(reply_body(std::unexpected(message.error())));
+  auto& call = message->call;
 
   std::optional<Window> window;
-  if (bridge.app) window = bridge.app->find_window(webkit_uri_scheme_request_get_web_view(request));
+  if (bridge.app && view) window = bridge.app->find_window(view);
   std::optional<std::string_view> label;
   if (window) label = window->label();
   // Each window has one web view, labelled as the window.
-  auto caller = parse_origin(caller_origin, bridge.app ? bridge.app->settings().local_asset_host : "");
-  if (!has_access(bridge.settings.access, call->command, caller, label, label))
-    return answer(error(access_error(call->command)));
+  auto caller = parse_origin(message->origin, bridge.app ? bridge.app->settings().local_asset_host : "");
+  if (!has_access(bridge.settings.access, call.command, caller, label, label))
+    return reply.send(reply_body(error(access_error(call.command))));
 
-  if (call->command == version_command) return answer(nlohmann::json(bridge.settings.version));
+  if (call.command == version_command) return reply.send(reply_body(nlohmann::json(bridge.settings.version)));
 
-  auto completion = make_completion(GRef<WebKitURISchemeRequest>::share(request), caller_origin);
+  auto completion = make_completion(std::move(reply));
   bool handled =
-      bridge.settings.handler && bridge.settings.handler(CommandCall{call->command, std::move(call->args),
+      bridge.settings.handler && bridge.settings.handler(CommandCall{call.command, std::move(call.args),
                                                                      *bridge.app, window, completion});
-  if (!handled) completion.fail(command_not_found_error(call->command));
+  if (!handled) completion.fail(command_not_found_error(call.command));
+}
+
+// One view's calls: the bridge, and the view itself, which the content manager doesn't name.
+struct CallSource {
+  std::shared_ptr<BridgeState> bridge;
+  GWeakRef view;
+};
+
+gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* engine_reply,
+                 gpointer data) {
+  auto& source = *static_cast<CallSource*>(data);
+  Reply reply{Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref>(
+                  webkit_script_message_reply_ref(engine_reply)),
+              GRef<JSCContext>::share(jsc_value_get_context(message))};
+  if (!jsc_value_is_string(message)) {
+    reply.send(reply_body(error("Invalid bridge call: not a text")));
+    return TRUE;
+  }
+  GCharPtr text(jsc_value_to_string(message));
+  auto view = GRef<WebKitWebView>::adopt(static_cast<WebKitWebView*>(g_weak_ref_get(&source.view)));
+  dispatch(*source.bridge, view.get(), text ? text.get() : "", std::move(reply));
+  return TRUE;
+}
+
+void listen_for_calls(WebKitWebView* view, const std::shared_ptr<BridgeState>& bridge) {
+  auto* content_manager = webkit_web_view_get_user_content_manager(view);
+  // Only the transport's world gets the handler: page scripts can't post to it.
+  const std::string handler(bridge_message_handler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, handler.c_str(),
+                                                                         std::string(bridge_world).c_str());
+  auto* source = new CallSource{bridge, {}};
+  g_weak_ref_init(&source->view, view);
+  g_signal_connect_data(
+      content_manager, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_call),
+      source,
+      [](gpointer data, GClosure*) {
+        auto* done = static_cast<CallSource*>(data);
+        g_weak_ref_clear(&done->view);
+        delete done;
+      },
+      GConnectFlags{});
 }
 
 using DialogHandler = std::function<ScriptDialogAnswer(const ScriptDialog&)>;
@@ -174,21 +190,10 @@ void install_bridge(Shell& shell, BridgeSettings settings) {
   auto page = std::make_shared<const std::string>(page_script(settings.stand_ins.script));
   auto script_dialog = settings.stand_ins.script_dialog;
   auto state = std::make_shared<BridgeState>(BridgeState{std::move(settings), std::nullopt});
-  shell.add_context_hook([state](App app, WebKitWebContext* context) {
-    state->app = app;
-    // Secure, or https pages could not call it (mixed content).
-    webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context),
-                                                          std::string(bridge_scheme).c_str());
-    webkit_web_context_register_uri_scheme(
-        context, std::string(bridge_scheme).c_str(),
-        [](WebKitURISchemeRequest* request, gpointer data) {
-          handle_request(request, **static_cast<std::shared_ptr<BridgeState>*>(data));
-        },
-        new std::shared_ptr<BridgeState>(state),
-        [](gpointer data) { delete static_cast<std::shared_ptr<BridgeState>*>(data); });
-  });
-  shell.add_view_hook([page, script_dialog](App, WebKitWebView* view) {
+  shell.add_context_hook([state](App app, WebKitWebContext*) { state->app = app; });
+  shell.add_view_hook([page, script_dialog, state](App, WebKitWebView* view) {
     add_scripts(view, *page);
+    listen_for_calls(view, state);
     if (!script_dialog) return;
     g_signal_connect_data(
         view, "script-dialog", G_CALLBACK(on_script_dialog), new DialogHandler(script_dialog),

@@ -105,10 +105,9 @@ const std::string_view transport_script = R"js((() => {
   if (Object.getOwnPropertyDescriptor(globalThis, "morvellanKopruTasimasi")) return;
   Object.defineProperty(globalThis, "morvellanKopruTasimasi", { value: true });
 
-  const bridgeUrl = "morvellan-kopru://cagri/?";
+  // The program's handler exists in this world only; the page's world has no way to post to it.
+  const handler = window.webkit.messageHandlers.morvellanKopru;
   const unavailable = JSON.stringify({ hata: "Bridge unavailable" });
-  const malformed = JSON.stringify({ hata: "Invalid bridge call: the text is not well-formed" });
-  const init = Object.freeze({ method: "POST", cache: "no-store", credentials: "omit", referrerPolicy: "no-referrer" });
 
   // A call is "<call number> <call text>", its reply "<call number> <reply body>": the body goes
   // back unread, and the page's object reads it (and refuses what isn't a reply object).
@@ -124,16 +123,10 @@ const std::string_view transport_script = R"js((() => {
     const answer = (body) => {
       window.dispatchEvent(new CustomEvent("morvellan-kopru-yanit", { detail: id + " " + body }));
     };
-    let url;
-    try { url = bridgeUrl + encodeURIComponent(detail.slice(space + 1)); } catch (e) {
-      answer(malformed);
-      return;
-    }
-    // A text-free POST: the engine adds the calling frame's Origin, which names the caller. When
-    // the document goes away the request goes with it, and so does its reply.
-    fetch(url, init)
-      .then((y) => y.text())
-      .then(answer, () => answer(unavailable));
+    // The caller is named by the document's own origin as this world sees it ("null" for
+    // sandboxed and data frames), which nothing in the page can change. A reply that comes after
+    // the document has gone reaches nobody.
+    handler.postMessage(self.origin + " " + detail.slice(space + 1)).then(answer, () => answer(unavailable));
   }, true);
 })();
 )js";

@@ -2,7 +2,6 @@
 
 #include <gdk/gdkx.h>
 
-#include "platform/bridge/bridge.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/desktop/launcher_entry.hpp"
 #include "platform/web/asset_scheme.hpp"
@@ -46,9 +45,8 @@ gboolean decide_navigation(WebKitWebView* view, WebKitNavigationPolicyDecision* 
   if (new_window) {
     // Nothing opens for it either way: the web view's "create" is not handled.
     if (!url) return FALSE;
-  } else if (!url || url->scheme() == bridge_scheme) {
-    // An address the parser rejects is one nobody can reason about: it doesn't load. Nor does
-    // a frame navigated to the bridge: calls are fetches that name their caller.
+  } else if (!url) {
+    // An address the parser rejects is one nobody can reason about: it doesn't load.
     webkit_policy_decision_ignore(policy_decision);
     return TRUE;
   }
@@ -103,8 +101,8 @@ void open_instead(WebKitWebView* view, const std::string& uri) {
   const char* shown = item ? webkit_back_forward_list_item_get_uri(item) : nullptr;
   if (shown && is_local_asset_url(shown) && uri.find_first_of("'\\\n\r") == std::string::npos) {
     const std::string script = "location.replace('" + uri + "')";
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
   } else {
     webkit_web_view_load_uri(view, uri.c_str());
   }

@@ -50,7 +50,7 @@ struct CallerOrigin {
   std::optional<Url> url;  // for remote pages: the origin as a URL ("https://host:port/")
 };
 
-// `origin` is the Origin header the engine set ("null" for sandboxed and data frames). Local
+// `origin` is the calling frame's serialised origin ("null" for sandboxed and data frames). Local
 // pages are those of the asset scheme on the local asset host.
 CallerOrigin parse_origin(std::string_view origin, std::string_view local_asset_host);
 

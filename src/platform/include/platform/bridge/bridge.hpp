@@ -1,7 +1,7 @@
 // The command bridge: how pages call the program's commands. Every page and frame gets the
-// page-side object; its calls arrive as requests on the bridge scheme, whose Origin the engine
-// sets, so the caller is known without trusting anything the page sends. The access check runs
-// before a call reaches the program.
+// page-side object; its calls reach the program as script messages from an isolated world that
+// names the calling frame's origin, so the caller is known without trusting anything the page
+// sends. The access check runs before a call reaches the program.
 #pragma once
 
 #include <functional>
@@ -16,7 +16,6 @@ namespace morvellan::platform {
 
 class Shell;
 
-inline constexpr std::string_view bridge_scheme = "morvellan-kopru";
 // The shell's own command that pages may call: the running version.
 inline constexpr std::string_view version_command = "uygulama:surum";
 
@@ -56,8 +55,8 @@ struct BridgeSettings {
   PageStandIns stand_ins;
 };
 
-// Registers the bridge scheme on the shell's web context and puts the page scripts, with the
-// program's stand-ins, into every window's pages. Called once before the shell runs.
+// Puts the page scripts, with the program's stand-ins, into every web view's pages and listens
+// for the transport's calls. Called once before the shell runs.
 void install_bridge(Shell& shell, BridgeSettings settings);
 
 }  // namespace morvellan::platform

@@ -7,15 +7,18 @@
 
 namespace morvellan::platform {
 
-// Name of the isolated script world that holds the transport. Page scripts can't see into it, and
-// the page's content security policy doesn't apply to its requests.
+// Name of the isolated script world that holds the transport. Page scripts can't see into it or
+// change what it reads.
 inline constexpr std::string_view bridge_world = "morvellan-kopru";
+// The message handler the transport posts calls to, registered in that world only.
+inline constexpr std::string_view bridge_message_handler = "morvellanKopru";
 
 // window.morvellan.cagir(komut, argumanlar) -> Promise, followed by `stand_ins`, the body of a
 // function of (W, cagir) (see PageStandIns in bridge.hpp), run once where the object is defined.
 std::string page_script(std::string_view stand_ins);
 
-// Takes calls from the page's world, sends them to the bridge scheme, hands back the replies.
+// Takes calls from the page's world, posts them with the caller's origin to the program's message
+// handler, hands back the replies.
 extern const std::string_view transport_script;
 
 }  // namespace morvellan::platform

@@ -1,4 +1,4 @@
-// The wire form of a bridge call: the call read from the request address, the reply body.
+// The wire form of a bridge call: the call as the transport posts it, the reply body.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +21,15 @@ struct BridgeRequest {
   nlohmann::json args;  // a JSON object
 };
 
-// The call travels in the request's query as percent-encoded JSON text
-// {"komut": <string>, "argumanlar": <object>}; the request body is never read.
-Result<BridgeRequest> parse_request(std::string_view uri);
+struct BridgeMessage {
+  std::string origin;  // the calling frame's origin, serialised ("null" for opaque ones)
+  BridgeRequest call;
+};
+
+// A call travels as one text, "<caller origin> <call>": the transport's world names the calling
+// frame's origin, and the call is the page's JSON text {"komut": <string>, "argumanlar": <object>}.
+Result<BridgeMessage> parse_message(std::string_view message);
+Result<BridgeRequest> parse_call(std::string_view text);
 
 // Reply body: {"tamam": <result>} or {"hata": <text>}.
 std::string reply_body(const Result<nlohmann::json>& result);
