@@ -6,9 +6,11 @@ and the service scripts that stand in for alert, confirm, Notification and new-w
 import html
 import json
 import re
+import time
 import urllib.parse
 
 from harness import EnvTest, wait_until, stays_true
+from test_hostile_pages import web_processes
 
 VERSION = "3.1.0"
 NOT_ALLOWED = "Command {} not allowed by ACL"
@@ -311,6 +313,39 @@ class Window(BridgeTest):
         self.panel.wait_for_request("/bir")
         self.panel.wait_for_request("/iki")
         self.assertEqual(sorted(p.role for p in self.client.windows()), ["main", "p-1", "p-2"])
+
+    def test_window_made_ahead_has_the_bridge_on_its_first_page(self):
+        # The spare view waits on an empty page without the page scripts; the window that takes it
+        # must still have them, stand-ins included, on the first page it shows.
+        self.serve_page("/yedekten", page("<h1>Yedekten</h1>", r"""
+(async () => {
+  await report({etiket: "yedekten", nesne: typeof window.morvellan, izin: Notification.permission,
+                onay: confirm("Yedekten?")});
+  await report(await attempt("yedekten-surum", "uygulama:surum", {}));
+})();
+"""))
+        script = f"""
+(async () => {{
+  await report({{etiket: "hazir"}});
+  await proceed(1);
+  await report(await attempt("ac", "pencere", {{url: {js(self.panel.url("/yedekten"))}}}));
+}})();
+"""
+        self.start(page("<h1>Ana</h1>", script))
+        self.result("hazir")
+        # The spare is made a while after the start; its web process is the second one.
+        wait_until(lambda: len(web_processes(self.client.pid)) == 2, 60, "yedek görünümün web süreci")
+        time.sleep(2)  # its empty page loads
+        before = set(web_processes(self.client.pid))
+        self.let_page_continue(1)
+        self.assertEqual(self.result("ac")["sonuc"], "tamam")
+        self.client.wait_for_window("p-1")
+        r = self.result("yedekten")
+        self.assertEqual((r["nesne"], r["izin"], r["onay"]), ("object", "granted", False), r)
+        s = self.result("yedekten-surum")
+        self.assertEqual((s["sonuc"], s["deger"]), ("tamam", VERSION), s)
+        # The window took the spare: no web process started for it.
+        self.assertEqual(set(web_processes(self.client.pid)), before)
 
     def test_reply_to_call_pending_at_navigation_does_not_reach_next_page(self):
         self.serve_page("/notlar-penceresi", page("<h1>Notlar</h1>"))

@@ -191,7 +191,7 @@ void install_bridge(Shell& shell, BridgeSettings settings) {
   auto script_dialog = settings.stand_ins.script_dialog;
   auto state = std::make_shared<BridgeState>(BridgeState{std::move(settings), std::nullopt});
   shell.add_context_hook([state](App app, WebKitWebContext*) { state->app = app; });
-  shell.add_view_hook([page, script_dialog, state](App, WebKitWebView* view) {
+  shell.add_page_hook([page, script_dialog, state](App, WebKitWebView* view) {
     add_scripts(view, *page);
     listen_for_calls(view, state);
     if (!script_dialog) return;

@@ -70,7 +70,8 @@ constexpr gint64 kTestTrustRenewalSpan = 10 * G_USEC_PER_SEC;
 
 void allow_test_certificate(const AppImpl& app) {
   for (const auto& host : app.settings.trusted_hosts)
-    webkit_web_context_allow_tls_certificate_for_host(app.context.get(), app.test_certificate.get(), host.c_str());
+    webkit_web_context_allow_tls_certificate_for_host(app.context.get(), app.test_certificate.get(),
+                                                      host.c_str());
 }
 
 GRef<WebKitWebContext> build_web_context(const ShellSettings& settings, WebSandboxProbe& sandbox_probe) {
@@ -175,7 +176,8 @@ bool renew_test_trust(AppImpl& app, GTlsCertificate* certificate, const char* ur
       !g_tls_certificate_is_same(certificate, app.test_certificate.get()))
     return false;
   const auto url = parse_url(uri);
-  if (!url || std::ranges::find(app.settings.trusted_hosts, url->hostname()) == app.settings.trusted_hosts.end())
+  if (!url ||
+      std::ranges::find(app.settings.trusted_hosts, url->hostname()) == app.settings.trusted_hosts.end())
     return false;
   const gint64 now = g_get_monotonic_time();
   if (app.test_trust_renewed_at != 0 && now - app.test_trust_renewed_at < kTestTrustRenewalSpan) return false;
@@ -202,6 +204,8 @@ void Shell::on_second_launch(std::function<void(App, std::vector<std::string>, s
 void Shell::add_state(std::type_index type, std::any state) { impl_->states[type] = std::move(state); }
 void Shell::add_context_hook(ContextHook f) { impl_->context_hooks.push_back(std::move(f)); }
 void Shell::add_view_hook(ViewHook f) { impl_->view_hooks.push_back(std::move(f)); }
+
+void Shell::add_page_hook(ViewHook f) { impl_->page_hooks.push_back(std::move(f)); }
 void Shell::setup(std::function<Result<>(App)> f) { impl_->setup = std::move(f); }
 
 Result<int> Shell::run() {

@@ -48,6 +48,7 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   std::unordered_map<std::type_index, std::any> states;
   std::vector<ContextHook> context_hooks;
   std::vector<ViewHook> view_hooks;
+  std::vector<ViewHook> page_hooks;
   std::function<Result<>(App)> setup;
   std::function<void(App, std::vector<std::string>, std::string)> second_launch;
   bool setup_done = false;

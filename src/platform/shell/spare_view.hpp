@@ -15,7 +15,8 @@ namespace morvellan::platform {
 
 struct AppImpl;
 
-// A new web view with everything every view of the shell carries (view hooks, guard watch).
+// A new web view with everything every view of the shell carries (view and page hooks, guard
+// watch).
 GRef<WebKitWebView> make_web_view(const std::shared_ptr<AppImpl>& app);
 
 // Makes the spare now, unless there is one.
@@ -24,8 +25,8 @@ void prepare_spare_view(const std::shared_ptr<AppImpl>& app);
 // Makes the spare a few seconds from now, unless there is one or one is on its way.
 void schedule_spare_view(const std::shared_ptr<AppImpl>& app);
 
-// The spare, when its process is up; it is the caller's from then on, and the next is scheduled.
-// Null when there is none ready.
+// The spare, when its process is up, with the page hooks run; it is the caller's from then on, and
+// the next is scheduled. Null when there is none ready.
 GRef<WebKitWebView> take_spare_view(const std::shared_ptr<AppImpl>& app);
 
 // Moves a view taken from the spare on to `url`, leaving no trace of its empty page in the history.

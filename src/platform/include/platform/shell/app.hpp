@@ -64,9 +64,13 @@ class App {
 // Hooks that other platform parts register before the shell runs.
 // Context hook: once, when the web context exists (register URI schemes, download signals…).
 using ContextHook = std::function<void(App, WebKitWebContext*)>;
-// View hook: for every web view the shell makes, before its first load (user scripts, signals…).
+// View hook: for every web view the shell makes, before its first load (settings, signals…).
 // A view may be made ahead of the window that will show it (see spare_view.cpp).
 using ViewHook = std::function<void(App, WebKitWebView*)>;
+// Page hooks take the same form: they run for every web view before the first page it shows for a
+// window (user scripts, the handlers they post to). A view made ahead runs them when a window
+// takes it: its empty page needs none of that, and each script world set up in it costs its web
+// process memory for as long as it waits.
 
 // Builder and runner of the shell (start-up side). Order of calls follows start-up.
 class Shell {
@@ -81,6 +85,7 @@ class Shell {
   }
   void add_context_hook(ContextHook f);
   void add_view_hook(ViewHook f);
+  void add_page_hook(ViewHook f);
   void setup(std::function<Result<>(App)> f);
 
   // Builds the shell and runs the event loop until the last window has closed (or SIGTERM/
