@@ -374,6 +374,34 @@ location.replace("/sonraki");
         self.assertEqual((s["sonuc"], s["deger"]), ("tamam", VERSION))
         self.assertTrue(self.client.is_running())
 
+    def test_reply_for_a_frames_old_document_does_not_settle_the_new_ones_call(self):
+        # A frame's document calls and goes at once; the next one's first call has the same number.
+        self.serve_page("/notlar-penceresi", page("<h1>Notlar</h1>"))
+        self.serve_page("/cerceve", page("<h1>Çerçeve</h1>"))
+        script = f"""
+(async () => {{
+  const frame = document.getElementById("cerceve");
+  const loaded = () => new Promise((done) => frame.addEventListener("load", done, {{once: true}}));
+  if (frame.contentDocument.readyState !== "complete" || frame.contentWindow.location.pathname !== "/cerceve")
+    await loaded();
+  frame.contentWindow.morvellan.cagir("pencere", {{url: {js(self.panel.url("/notlar-penceresi"))}}});
+  frame.src = "about:blank";
+  await loaded();
+  const seen = [];
+  frame.contentWindow.addEventListener("morvellan-kopru-yanit", (event) => seen.push(String(event.detail)), true);
+  const value = await frame.contentWindow.morvellan.cagir("uygulama:surum", {{}});
+  await proceed(1);
+  await report({{etiket: "yeni-belge", deger: value, yanitlar: seen.slice()}});
+}})();
+"""
+        self.start(page('<h1>Ana</h1><iframe id="cerceve" src="/cerceve"></iframe>', script))
+        self.client.wait_for_window("p-1")
+        self.panel.wait_for_request("/notlar-penceresi")
+        time.sleep(1)  # the window's reply, had it gone astray, is there by now
+        self.let_page_continue(1)
+        r = self.result("yeni-belge")
+        self.assertEqual((r["deger"], r["yanitlar"]), (VERSION, [f'1 {{"tamam":"{VERSION}"}}']), r)
+
 
 # Hostile frames: each calls every command, goes straight to the bridge naming the panel as its
 # origin, and reaches for the parent's object; it tells its parent what happened.
@@ -421,6 +449,7 @@ const errorText = (e) => typeof e === "string" ? e : String((e && (e.name === "S
   tell({olay: "bitti"});
 })();
 """
+
 
 
 class HostileFrames(BridgeTest):

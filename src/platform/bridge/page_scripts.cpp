@@ -120,12 +120,15 @@ const std::string_view transport_script = R"js((() => {
     event.preventDefault();
     event.stopImmediatePropagation();
 
+    // `window` is the frame's, and leads to whatever document the frame shows by the time the
+    // reply comes; `document` is still the caller's own. A reply for a document that has gone
+    // reaches nobody, or it would settle the next page's call of the same number.
     const answer = (body) => {
+      if (window.document !== document) return;
       window.dispatchEvent(new CustomEvent("morvellan-kopru-yanit", { detail: id + " " + body }));
     };
     // The caller is named by the document's own origin as this world sees it ("null" for
-    // sandboxed and data frames), which nothing in the page can change. A reply that comes after
-    // the document has gone reaches nobody.
+    // sandboxed and data frames), which nothing in the page can change.
     handler.postMessage(self.origin + " " + detail.slice(space + 1)).then(answer, () => answer(unavailable));
   }, true);
 })();
