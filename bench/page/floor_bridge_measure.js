@@ -1,7 +1,7 @@
-// The floor's page for the bridge benchmark (after round_trips.js): the request the client's
-// bridge sends for the same call — a body-less POST to ECHO_SCHEME carrying the call in its
-// address — made with fetch() and read as JSON, answered at once by morvellan_floor
-// --echo-scheme.
+// The floor's page for the bridge benchmark (after round_trips.js): the same call sent as a
+// custom-scheme request — a body-less POST to ECHO_SCHEME carrying the call in its address, which
+// gives the handler the calling frame's Origin — made with fetch() and read as JSON, answered at
+// once by morvellan_floor --echo-scheme.
 measureRoundTrips(function () {
   "use strict";
   const address = ECHO_SCHEME + "://cagri/?" +
