@@ -133,6 +133,13 @@ class AssetSchemeTest : public testing::Test {
   LoadState load_;
 };
 
+// The bridge knows the program's own pages by the origin their documents read: the scheme and the
+// local asset host, not an opaque "null".
+TEST_F(AssetSchemeTest, PagesOriginIsTheSchemeAndTheLocalAssetHost) {
+  load(local_page_url(host, "index.html"));
+  EXPECT_EQ(script("return self.origin;"), std::string(asset_scheme) + "://" + host);
+}
+
 TEST_F(AssetSchemeTest, ServesPageDecodedWithItsType) {
   load(local_page_url(host, "index.html"));
   EXPECT_FALSE(load_.failed) << load_.error;
