@@ -29,16 +29,6 @@ std::size_t nesting_depth(std::string_view text) {
   return deepest;
 }
 
-}  // namespace
-
-Result<BridgeMessage> parse_message(std::string_view message) {
-  auto space = message.find(' ');
-  if (space == std::string_view::npos || space == 0) return error("Invalid bridge call: no caller");
-  auto call = parse_call(message.substr(space + 1));
-  if (!call) return std::unexpected(call.error());
-  return BridgeMessage{std::string(message.substr(0, space)), std::move(*call)};
-}
-
 Result<BridgeRequest> parse_call(std::string_view text) {
   if (text.size() > max_call_size) return error("Invalid bridge call: too large");
 
@@ -54,6 +44,16 @@ Result<BridgeRequest> parse_call(std::string_view text) {
   if (args == call.end() || !args->is_object())
     return error("Invalid bridge call: \"argumanlar\" must be an object");
   return BridgeRequest{command->get<std::string>(), std::move(*args)};
+}
+
+}  // namespace
+
+Result<BridgeMessage> parse_message(std::string_view message) {
+  auto space = message.find(' ');
+  if (space == std::string_view::npos || space == 0) return error("Invalid bridge call: no caller");
+  auto call = parse_call(message.substr(space + 1));
+  if (!call) return std::unexpected(call.error());
+  return BridgeMessage{std::string(message.substr(0, space)), std::move(*call)};
 }
 
 std::string reply_body(const Result<nlohmann::json>& result) {

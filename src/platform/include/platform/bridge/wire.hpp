@@ -29,7 +29,6 @@ struct BridgeMessage {
 // A call travels as one text, "<caller origin> <call>": the transport's world names the calling
 // frame's origin, and the call is the page's JSON text {"komut": <string>, "argumanlar": <object>}.
 Result<BridgeMessage> parse_message(std::string_view message);
-Result<BridgeRequest> parse_call(std::string_view text);
 
 // Reply body: {"tamam": <result>} or {"hata": <text>}.
 std::string reply_body(const Result<nlohmann::json>& result);
