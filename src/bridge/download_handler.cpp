@@ -5,9 +5,10 @@
 #include <memory>
 #include <random>
 
+#include "navigation/program_state.hpp"
 #include "navigation/program_config.hpp"
 #include "platform/desktop/notifications.hpp"
-#include "platform/web/asset_scheme.hpp"
+#include "platform/web/assets.hpp"
 #include "platform/web/download_place.hpp"
 
 namespace morvellan {
@@ -86,7 +87,7 @@ platform::DownloadDecision decide_download_start(const platform::DownloadFacts& 
 }
 
 void attach_download_handler(platform::WindowHandlers& handlers, platform::App app) {
-  const auto& config = app.state<ProgramConfig>();
+  const auto& config = app.state().config;
   handlers.download_started = [panel_origin = config.panel_origin,
                                asset_host =
                                    config.hosts.local_asset_host](const platform::DownloadFacts& facts) {

@@ -6,11 +6,11 @@
 namespace morvellan {
 
 void set_taskbar_badge(platform::Window window, bool on) {
-  platform::GRef<GdkPixbuf> image;
+  std::optional<platform::Image> image;
   if (on) {
     if (auto decoded = platform::decode_png(badge_image)) image = std::move(*decoded);
   }
-  (void)window.set_badge(image.get());
+  (void)window.set_badge(image ? &*image : nullptr);
 }
 
 }  // namespace morvellan

@@ -1,6 +1,7 @@
 #include "bridge/window_command.hpp"
 
 #include "bridge/arguments.hpp"
+#include "navigation/program_state.hpp"
 #include "navigation/panel_address.hpp"
 #include "navigation/program_hooks.hpp"
 #include "platform/core/task_pool.hpp"
@@ -23,7 +24,7 @@ void window_command(const ProgramConfig& config, platform::CommandCall call) {
     if (!url) return call.completion.fail(url.error().message);
     auto parsed = window_url(*url, panel_host);
     if (!parsed) return call.completion.fail(parsed.error().message);
-    auto window = call.app.state<ProgramHooks>().open_window(call.app, *parsed);
+    auto window = call.app.state().hooks.open_window(call.app, *parsed);
     if (!window) return call.completion.fail(window.error().message);
     call.completion.complete(nullptr);
   });

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/web/asset_scheme.hpp"
+#include "platform/web/assets.hpp"
 
 namespace morvellan {
 

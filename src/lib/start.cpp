@@ -15,9 +15,7 @@
 #include "navigation/app_menu.hpp"
 #include "navigation/menu_actions.hpp"
 #include "navigation/panel_address.hpp"
-#include "navigation/program_config.hpp"
-#include "navigation/program_hooks.hpp"
-#include "navigation/zoom.hpp"
+#include "navigation/program_state.hpp"
 #include "platform/bridge/bridge.hpp"
 #include "platform/core/big_stack.hpp"
 #include "platform/core/fatal.hpp"
@@ -25,9 +23,6 @@
 #include "platform/desktop/notifications.hpp"
 #include "platform/desktop/opener.hpp"
 #include "platform/desktop/product_icon.hpp"
-#include "platform/web/context_menu.hpp"
-#include "platform/web/downloads.hpp"
-#include "platform/web/web_extension.hpp"
 #include "shell/bring_forward.hpp"
 #include "shell/panel_windows.hpp"
 #include "shell/second_launch.hpp"
@@ -40,7 +35,7 @@ constexpr std::size_t kConfigStackSize = 8 * 1024 * 1024;
 
 // The set-up step: runs once on the UI thread when the event loop starts.
 platform::Result<> setup_step(platform::App app) {
-  auto menu = build_app_menu(app.state<ProgramConfig>());
+  auto menu = build_app_menu(app.state().config);
   if (!menu) return std::unexpected(menu.error());
   if (auto applied = platform::set_app_menu(app, *menu); !applied) return applied;
   platform::add_menu_event_handler(app, handle_menu_event);
@@ -64,28 +59,24 @@ void start() {
   auto work = platform::run_with_big_stack(kConfigStackSize, [&] { config = build_config(); });
   if (!work) platform::fatal_exit("Morvellan başlatılamadı: " + work.error().message);
 
-  platform::Shell shell(config->shell);
-  shell.on_second_launch([](platform::App u, std::vector<std::string> args, std::string dir) {
-    handle_second_launch(std::move(u), args, dir);
-  });
-  shell.manage_state(std::make_shared<Yakinlik>());
-  shell.manage_state(std::make_shared<ProgramConfig>(config->program));
+  auto state = std::make_shared<ProgramState>();
+  state->config = config->program;
   // The lower folders' calls into shell/ and update/.
-  shell.manage_state(std::make_shared<ProgramHooks>(ProgramHooks{
+  state->hooks = ProgramHooks{
       .open_window = open_new_window,
       .check_for_updates = start_user_update_check,
-  }));
+  };
+  platform::Shell shell(config->shell, state);
+  shell.on_second_launch([](platform::App app, std::vector<std::string> args, std::string dir) {
+    handle_second_launch(std::move(app), args, dir);
+  });
   // The page guard in each web process gets the policy's hosts before anything loads.
-  shell.add_context_hook(
-      [data = page_guard_data(config->program.hosts)](platform::App, WebKitWebContext* context) {
-        platform::set_web_extension_data(context, data);
-      });
-  shell.add_context_hook(platform::connect_downloads);
+  shell.set_page_guard_data(page_guard_data(config->program.hosts));
   // Agency staff write Turkish in the panel's forms.
-  platform::install_spell_checking(shell, {"tr_TR"});
-  platform::install_context_menu(shell, {.open_link_label = "Bağlantıyı tarayıcıda aç",
-                                         .open_link = [](const std::string& url) { open_externally(url); }});
-  platform::install_asset_scheme(shell, embedded_pages());
+  shell.check_spelling({"tr_TR"});
+  shell.set_context_menu({.open_link_label = "Bağlantıyı tarayıcıda aç",
+                          .open_link = [](const std::string& url) { open_externally(url); }});
+  shell.serve_assets(embedded_pages());
   platform::install_default_icon(shell, embedded_icons());
   // The command dispatcher behind the bridge, with the access-control record and what pages get
   // in place of their dialogs, notifications and new-window links.

@@ -4,8 +4,7 @@
 #include <utility>
 
 #include "navigation/panel_address.hpp"
-#include "navigation/program_hooks.hpp"
-#include "navigation/zoom.hpp"
+#include "navigation/program_state.hpp"
 
 namespace morvellan {
 namespace {
@@ -55,8 +54,8 @@ std::string browser_url(const ProgramConfig& config, const std::optional<std::st
 void handle_menu_event(platform::App app, std::string_view id) {
   using enum MenuActionKind;
   auto action = parse_menu_action(id);
-  const auto& config = app.state<ProgramConfig>();
-  const auto& hooks = app.state<ProgramHooks>();
+  const auto& config = app.state().config;
+  const auto& hooks = app.state().hooks;
 
   switch (action.kind) {
     case site:
@@ -90,11 +89,11 @@ void handle_menu_event(platform::App app, std::string_view id) {
     }
     case zoom_in:
     case zoom_out:
-      app.state<Yakinlik>().step(target->label(), action.kind == zoom_in ? kZoomStep : -kZoomStep,
+      app.state().zoom.step(target->label(), action.kind == zoom_in ? kZoomStep : -kZoomStep,
                                  [&](double level) { (void)target->set_zoom(level); });
       break;
     case actual_size:
-      app.state<Yakinlik>().reset(target->label(), [&](double level) { (void)target->set_zoom(level); });
+      app.state().zoom.reset(target->label(), [&](double level) { (void)target->set_zoom(level); });
       break;
     case navigate:
       if (auto url = panel_url(config.panel_origin, action.text)) {

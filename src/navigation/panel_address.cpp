@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "platform/web/asset_scheme.hpp"
+#include "platform/web/assets.hpp"
 
 namespace morvellan {
 

@@ -1,5 +1,5 @@
 // The calls that go up from the lower program folders (navigation, bridge) to the folders above
-// them (shell, update): start-up fills them in and keeps them as managed state of the App, so no
+// them (shell, update): start-up fills them in and keeps them in the program state (program_state.hpp), so no
 // folder includes one above it.
 #pragma once
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "navigation/response_policy.hpp"
-#include "platform/web/asset_scheme.hpp"
+#include "platform/web/assets.hpp"
 
 namespace morvellan {
 

@@ -17,10 +17,10 @@ double zoom_step(double z, double d);
 
 class Yakinlik {
  public:
-  // Steps the factor of `etiket` (1.0 when it has none) by `d`, stores the result and hands it
-  // to `uygula`, all under the lock. Returns the stored factor.
+  // Steps the factor of `label` (1.0 when it has none) by `d`, stores the result and hands it
+  // to `apply`, all under the lock. Returns the stored factor.
   double step(std::string_view label, double d, const std::function<void(double)>& apply);
-  // Stores 1.0 for `etiket` and hands it to `uygula` under the lock.
+  // Stores 1.0 for `label` and hands it to `apply` under the lock.
   double reset(std::string_view label, const std::function<void(double)>& apply);
   // The stored factor, 1.0 when there is none.
   double level(std::string_view label) const;

@@ -1,6 +1,7 @@
 #include "shell/panel_windows.hpp"
 
 #include "bridge/download_handler.hpp"
+#include "navigation/program_state.hpp"
 #include "navigation/panel_address.hpp"
 #include "navigation/program_config.hpp"
 #include "navigation/window_policy.hpp"
@@ -14,7 +15,7 @@ std::atomic<std::uint32_t> window_counter{1};
 
 platform::Result<platform::Window> create_panel_window(platform::App app, std::string label,
                                                        std::string url) {
-  const auto& config = app.state<ProgramConfig>();
+  const auto& config = app.state().config;
   platform::WindowSettings settings;
   settings.label = std::move(label);
   settings.url = std::move(url);

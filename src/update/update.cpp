@@ -6,6 +6,7 @@
 #include <system_error>
 #include <thread>
 
+#include "navigation/program_state.hpp"
 #include "navigation/program_config.hpp"
 #include "platform/core/fatal.hpp"
 #include "platform/core/task_pool.hpp"
@@ -81,7 +82,7 @@ class RealDialogs final : public Dialogs {
 }  // namespace
 
 void update_check(platform::App app, bool user_requested) {
-  const auto& config = app.state<ProgramConfig>();
+  const auto& config = app.state().config;
   RealInstaller installer(std::move(app), config);
   RealDialogs dialogs;
   CheckInfo info{user_requested,

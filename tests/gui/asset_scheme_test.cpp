@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/gobject.hpp"
-#include "platform/web/asset_scheme.hpp"
+#include "gtk/core/gobject.hpp"
+#include "gtk/web/asset_scheme.hpp"
 
 namespace morvellan::platform {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/config.hpp"
+#include "gtk/desktop/menu.hpp"
 #include "navigation/app_menu.hpp"
 
 namespace {
@@ -94,11 +95,11 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
         custom("git:/policeler/yeni", "Yeni Poliçe", "<Primary><Shift>p"), separator(),
         custom("tarayicida_ac", "Tarayıcıda Aç", "<Primary><Shift>o"), separator(),
         custom("git:/ayarlar", "Ayarlar\u2026", "<Primary>comma"), separator(),
-        stock("win.kapat", "Close", "<Primary>w"), stock("app.cikis", "_Exit", "<Primary>q")}},
+        stock("win.close", "Close", "<Primary>w"), stock("app.quit", "_Exit", "<Primary>q")}},
       {"Düzen",
-       {stock("win.geri-al", "Undo", "<Primary>z"), stock("win.yinele", "Redo", "<Primary><Shift>z"),
-        separator(), stock("win.kes", "Cu_t", "<Primary>x"), stock("win.kopyala", "_Copy", "<Primary>c"),
-        stock("win.yapistir", "_Paste", "<Primary>v"), stock("win.tumunu-sec", "Select _All", "<Primary>a"),
+       {stock("win.undo", "Undo", "<Primary>z"), stock("win.redo", "Redo", "<Primary><Shift>z"),
+        separator(), stock("win.cut", "Cu_t", "<Primary>x"), stock("win.copy", "_Copy", "<Primary>c"),
+        stock("win.paste", "_Paste", "<Primary>v"), stock("win.select-all", "Select _All", "<Primary>a"),
         separator(), custom("ara", "Ara", "<Primary>f")}},
       {"Görünüm",
        {custom("yenile", "Yenile", "<Primary>r"), custom("geri", "Geri", "<Primary>bracketleft"),
@@ -111,9 +112,9 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
         custom("git:/policeler?durum=yaklasan", "Yaklaşan Yenilemeler", "<Primary><Shift>3"),
         custom("git:/notlar", "Notlar", "<Primary>4")}},
       {"Pencere",
-       {stock("win.simge-durumuna-kucult", "_Minimize", std::nullopt),
-        stock("win.ekrani-kapla", "Ma_ximize", std::nullopt), separator(),
-        stock("win.kapat", "Close", "<Primary>w")}},
+       {stock("win.minimize", "_Minimize", std::nullopt),
+        stock("win.maximize", "Ma_ximize", std::nullopt), separator(),
+        stock("win.close", "Close", "<Primary>w")}},
       {"Yardım",
        {custom("site", "Morvellan Web Sitesi", std::nullopt),
         custom("destek", double_underscores("Destek: " + config().support_email), std::nullopt), separator(),
@@ -122,7 +123,8 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
 
   auto menu = morvellan::build_app_menu(config());
   ASSERT_TRUE(menu) << menu.error().message;
-  GMenuModel* menubar = menu->model.get();
+  auto model = morvellan::platform::menu_model(*menu);
+  GMenuModel* menubar = model.get();
   ASSERT_EQ(g_menu_model_get_n_items(menubar), static_cast<int>(expected.size()));
   for (int i = 0; i < g_menu_model_get_n_items(menubar); ++i) {
     SCOPED_TRACE(expected[i].first);
@@ -146,9 +148,9 @@ TEST(AppMenu, OnlyWindowKeysAreTakenFromThePage) {
   ASSERT_TRUE(menu) << menu.error().message;
   // Every custom shortcut and close/quit; the editing keys stay with the web view.
   std::vector<std::string> taken;
-  for (const auto& k : menu->shortcuts) taken.push_back(k.target.value_or(k.action));
+  for (const auto& k : menu->shortcuts) taken.push_back(morvellan::platform::shortcut_action(k).target.value_or(morvellan::platform::shortcut_action(k).action));
   EXPECT_EQ(taken, (std::vector<std::string>{"yeni_pencere", "git:/musteriler/yeni", "git:/policeler/yeni",
-                                             "tarayicida_ac", "git:/ayarlar", "win.kapat", "app.cikis", "ara",
+                                             "tarayicida_ac", "git:/ayarlar", "win.close", "app.quit", "ara",
                                              "yenile", "geri", "ileri", "buyut", "kucult", "gercek", "git:/",
                                              "git:/musteriler", "git:/policeler",
                                              "git:/policeler?durum=yaklasan", "git:/notlar"}));
@@ -158,7 +160,8 @@ TEST(AppMenu, UnderscoresInCustomLabelsStayVisible) {
   auto menu = morvellan::platform::build_menu(
       {{"Yard_ım", {CustomItem{"destek", "Destek: ekip_1@ornek.tr & co", ""}}}});
   ASSERT_TRUE(menu) << menu.error().message;
-  GMenuModel* menubar = menu->model.get();
+  auto model = morvellan::platform::menu_model(*menu);
+  GMenuModel* menubar = model.get();
   EXPECT_EQ(string_attribute(menubar, 0, G_MENU_ATTRIBUTE_LABEL), "Yard__ım");
   GMenuModel* submenu = g_menu_model_get_item_link(menubar, 0, G_MENU_LINK_SUBMENU);
   ASSERT_NE(submenu, nullptr);
@@ -210,7 +213,7 @@ TEST(AppMenu, OnePredefinedItemMayStandInTwoMenus) {
       {{"A", {PredefinedItem::close_window}}, {"B", {PredefinedItem::close_window, PredefinedItem::copy}}});
   ASSERT_TRUE(menu) << menu.error().message;
   ASSERT_EQ(menu->shortcuts.size(), 1u);  // Ctrl+W once; the copy key stays with the page
-  EXPECT_EQ(menu->shortcuts[0].action, "win.kapat");
+  EXPECT_EQ(morvellan::platform::shortcut_action(menu->shortcuts[0]).action, "win.close");
 }
 
 }  // namespace

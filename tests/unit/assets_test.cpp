@@ -1,7 +1,6 @@
 // Embedded assets: Brotli decoding, the asset table lookup behind the "morvellan" scheme, and the
 // pages and icons that the build embeds.
 #include <brotli/encode.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -13,8 +12,8 @@
 
 #include "lib/config.hpp"
 #include "lib/embedded_assets.hpp"
-#include "platform/desktop/product_icon.hpp"
-#include "platform/web/asset_scheme.hpp"
+#include "platform/desktop/png.hpp"
+#include "platform/web/assets.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -240,9 +239,11 @@ TEST(EmbeddedIcons, ProductMarkDecodesInThreeSizes) {
   for (std::size_t i = 0; i < icons.size(); ++i) {
     auto image = decode_png(icons[i]);
     ASSERT_TRUE(image) << image.error().message;
-    EXPECT_EQ(gdk_pixbuf_get_width(image->get()), sizes[i]);
-    EXPECT_EQ(gdk_pixbuf_get_height(image->get()), sizes[i]);
-    EXPECT_TRUE(gdk_pixbuf_get_has_alpha(image->get()));
+    EXPECT_EQ(image->width, sizes[i]);
+    EXPECT_EQ(image->height, sizes[i]);
+    // Transparent corners: the mark is drawn with an alpha channel, not on a square.
+    ASSERT_EQ(image->rgba.size(), static_cast<std::size_t>(sizes[i]) * sizes[i] * 4);
+    EXPECT_EQ(image->rgba[3], 0);
   }
 }
 

@@ -1,5 +1,4 @@
 // The badge image the program carries, as the PNG decoder reads it, and the decoder's refusals.
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,21 +14,18 @@ struct Pixel {
   int r, g, b, a;
 };
 
-Pixel pixel(GdkPixbuf* image, int x, int y) {
-  const guchar* p = gdk_pixbuf_get_pixels(image) + y * gdk_pixbuf_get_rowstride(image) +
-                    x * gdk_pixbuf_get_n_channels(image);
+Pixel pixel(const platform::Image& image, int x, int y) {
+  const auto* p = image.rgba.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 
 TEST(BadgeImage, RedDotWhiteRingTransparentBackground) {
   auto image = platform::decode_png(badge_image);
   ASSERT_TRUE(image) << image.error().message;
-  GdkPixbuf* p = image->get();
-  ASSERT_EQ(gdk_pixbuf_get_width(p), 32);
-  ASSERT_EQ(gdk_pixbuf_get_height(p), 32);
-  ASSERT_TRUE(gdk_pixbuf_get_has_alpha(p));
-  ASSERT_EQ(gdk_pixbuf_get_n_channels(p), 4);
-  ASSERT_EQ(gdk_pixbuf_get_bits_per_sample(p), 8);
+  const auto& p = *image;
+  ASSERT_EQ(p.width, 32);
+  ASSERT_EQ(p.height, 32);
+  ASSERT_EQ(p.rgba.size(), 32u * 32u * 4u);
 
   int red = 0, white = 0, translucent = 0;
   for (int y = 0; y < 32; ++y) {
@@ -62,7 +58,7 @@ TEST(PngDecoder, RejectsNonPngData) {
   corrupted[corrupted.size() / 2] ^= 0xFF;  // inside the compressed pixels: the checksum no longer holds
   const std::vector<std::uint8_t> gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
   for (const auto& data : {half, corrupted, gif, std::vector<std::uint8_t>{}})
-    EXPECT_FALSE(platform::decode_png(data)) << data.size() << " bayt";
+    EXPECT_FALSE(platform::decode_png(data)) << data.size() << " bytes";
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // What the window shell makes of a request or a failed load of a window's own page: which
 // requests the page guard takes for the page's document, and, with the panel windows' policy
 // attached, which failed loads leave no error page and which addresses go to the desktop instead.
-#include "platform/web/navigation_check.hpp"
+#include "gtk/web/navigation_check.hpp"
 
 #include <gtest/gtest.h>
 #include <webkit2/webkit2.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "navigation/window_policy.hpp"
-#include "platform/web/page_guard.hpp"
+#include "gtk/web/page_guard.hpp"
 
 using morvellan::platform::failed_load_verdict;
 using morvellan::platform::is_attachment_disposition;

@@ -10,6 +10,8 @@
 
 #include "lib/config.hpp"
 #include "navigation/app_menu.hpp"
+#include "gtk/desktop/accelerator.hpp"
+#include "gtk/desktop/menu.hpp"
 #include "platform/desktop/shortcuts.hpp"
 
 namespace {
@@ -85,7 +87,7 @@ class KeyMapping : public testing::TestWithParam<Press> {
     ASSERT_TRUE(menu) << menu.error().message;
     for (const auto& k : menu->shortcuts) {
       shortcuts_.push_back(k.shortcut);
-      targets_.push_back(k.target.value_or(k.action));
+      targets_.push_back(morvellan::platform::shortcut_action(k).target.value_or(morvellan::platform::shortcut_action(k).action));
     }
   }
   static inline std::vector<Shortcut> shortcuts_;
@@ -127,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         Press{"CtrlShift3", CTRL | SHIFT, GDK_KEY_numbersign, GDK_KEY_3, 12, "git:/policeler?durum=yaklasan"},
         Press{"Ctrl4", CTRL, GDK_KEY_4, GDK_KEY_4, 13, "git:/notlar"},
         Press{"Ctrl5", CTRL, GDK_KEY_5, GDK_KEY_5, 14, ""},
-        Press{"CtrlW", CTRL, GDK_KEY_w, GDK_KEY_w, 25, "win.kapat"},
-        Press{"CtrlQ", CTRL, GDK_KEY_q, GDK_KEY_q, 24, "app.cikis"},
+        Press{"CtrlW", CTRL, GDK_KEY_w, GDK_KEY_w, 25, "win.close"},
+        Press{"CtrlQ", CTRL, GDK_KEY_q, GDK_KEY_q, 24, "app.quit"},
         Press{"CtrlC", CTRL, GDK_KEY_c, GDK_KEY_c, 54, ""},
         Press{"CtrlV", CTRL, GDK_KEY_v, GDK_KEY_v, 55, ""},
         Press{"CtrlA", CTRL, GDK_KEY_a, GDK_KEY_a, 38, ""},

@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "platform/core/gobject.hpp"
+#include "gtk/core/gobject.hpp"
 
 namespace morvellan::platform {
 namespace {

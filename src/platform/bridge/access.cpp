@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/ascii.hpp"
-#include "platform/web/asset_scheme.hpp"
+#include "platform/web/assets.hpp"
 
 namespace morvellan::platform {
 namespace {

@@ -42,7 +42,7 @@ std::optional<std::size_t> lookup(std::span<const Shortcut> shortcuts, char key,
 }  // namespace
 
 Result<Shortcut> parse_shortcut(std::string_view text) {
-  Shortcut k;
+  Shortcut shortcut;
   bool ctrl = false;
   std::string_view remaining = text;
   // The key comes last and may itself be "-" or ",": split on "+" only before it.
@@ -55,8 +55,8 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
       if (ctrl) return error("kısayolda yinelenen değiştirici: " + std::string(text));
       ctrl = true;
     } else if (ascii_iequal(part, "Shift")) {
-      if (k.shift) return error("kısayolda yinelenen değiştirici: " + std::string(text));
-      k.shift = true;
+      if (shortcut.shift) return error("kısayolda yinelenen değiştirici: " + std::string(text));
+      shortcut.shift = true;
     } else {
       return error("kısayolda bilinmeyen değiştirici: " + std::string(text));
     }
@@ -67,27 +67,8 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
   char c = ascii_lower(remaining[0]);
   if (!is_ascii_alnum(c) && kPunctuation.find(c) == std::string_view::npos)
     return error("kısayolda desteklenmeyen tuş: " + std::string(text));
-  k.key = c;
-  return k;
-}
-
-std::string gtk_accelerator(const Shortcut& k) {
-  std::string s = "<Primary>";
-  if (k.shift) s += "<Shift>";
-  switch (k.key) {
-    case '[':
-      return s + "bracketleft";
-    case ']':
-      return s + "bracketright";
-    case '=':
-      return s + "equal";
-    case '-':
-      return s + "minus";
-    case ',':
-      return s + "comma";
-    default:
-      return s + k.key;
-  }
+  shortcut.key = c;
+  return shortcut;
 }
 
 std::optional<std::size_t> match_shortcut(std::span<const Shortcut> shortcuts, const KeyInput& b) {

@@ -1,13 +1,12 @@
 #include "platform/shell/window_placement.hpp"
 
-#include <glib.h>
 
 #include <algorithm>
 #include <cstdint>
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/gobject.hpp"
+#include "platform/core/files.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -70,20 +69,10 @@ std::string WindowPlacement::serialize(const std::map<std::string, WindowState>&
 }
 
 void WindowPlacement::load() {
-  gchar* content = nullptr;
-  gsize length = 0;
-  if (!g_file_get_contents(file_.c_str(), &content, &length, nullptr)) return;
-  GCharPtr owner(content);
-  states_ = parse(std::string(content, length));
+  if (auto text = read_whole_file(file_)) states_ = parse(*text);
 }
 
-bool WindowPlacement::save() const {
-  GCharPtr dir(g_path_get_dirname(file_.c_str()));
-  if (g_mkdir_with_parents(dir.get(), 0700) != 0) return false;
-  auto text = serialize(states_);
-  // g_file_set_contents writes a temporary file, syncs it and renames it over the old one.
-  return g_file_set_contents(file_.c_str(), text.data(), static_cast<gssize>(text.size()), nullptr);
-}
+bool WindowPlacement::save() const { return replace_file(file_, serialize(states_)); }
 
 std::optional<WindowState> WindowPlacement::find(const std::string& label) const {
   auto it = states_.find(label);

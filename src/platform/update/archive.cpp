@@ -11,7 +11,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/core/gobject.hpp"
+#include "platform/core/handle.hpp"
 
 namespace morvellan::platform {
 namespace {

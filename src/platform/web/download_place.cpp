@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <glib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -53,11 +52,6 @@ std::optional<std::string> downloads_dir_for(const char* configured, const std::
   if (mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST) return std::nullopt;
   if (!usable(fallback.c_str())) return std::nullopt;
   return fallback;
-}
-
-std::optional<std::string> downloads_dir() {
-  // xdg-user-dirs points the folder at the home folder once the user deleted it.
-  return downloads_dir_for(g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD), g_get_home_dir());
 }
 
 bool path_is_taken(const std::string& path) {

@@ -1,11 +1,9 @@
-// Error values: every fallible operation returns Sonuc<T>, which holds a value or a Hata.
+// Error values: every fallible operation returns Result<T>, which holds a value or an Error.
 #pragma once
 
 #include <expected>
 #include <string>
 #include <utility>
-
-typedef struct _GError GError;
 
 namespace morvellan::platform {
 
@@ -20,8 +18,5 @@ using Result = std::expected<T, Error>;
 inline std::unexpected<Error> error(std::string message) {
   return std::unexpected(Error{std::move(message)});
 }
-
-// Takes ownership of a GError (may be null) and turns it into a Hata.
-Error from_gerror(GError* error);
 
 }  // namespace morvellan::platform

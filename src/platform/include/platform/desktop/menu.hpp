@@ -11,16 +11,13 @@
 #include <vector>
 
 #include "platform/core/error.hpp"
-#include "platform/core/gobject.hpp"
 #include "platform/desktop/shortcuts.hpp"
 #include "platform/shell/app.hpp"
 
-typedef struct _GMenuModel GMenuModel;
-
 namespace morvellan::platform {
 
-// An item that sends a menu event with its identifier. `kisayol` in the notation of
-// kisayol_coz; empty for none.
+// An item that sends a menu event with its identifier. `shortcut` in the notation of
+// parse_shortcut; empty for none.
 struct CustomItem {
   std::string id;
   std::string label;
@@ -53,23 +50,25 @@ struct Submenu {
 // The service's label of a predefined item; "&" marks its access key.
 std::string_view predefined_item_label(PredefinedItem item);
 
-// Where a shortcut leads: an action of the application ("app.") or of the window ("win."),
-// with the identifier as target for custom items.
+// The service's shortcut of a predefined item, if it has one.
+std::optional<Shortcut> predefined_item_shortcut(PredefinedItem item);
+
+// Where a shortcut leads: a predefined item, or the identifier of a custom item.
 struct ShortcutBinding {
   Shortcut shortcut;
-  std::string action;
-  std::optional<std::string> target;
+  std::variant<PredefinedItem, std::string> item;
 };
 
-// A built menu: the menu bar model and the shortcuts that the service itself acts on.
+// A checked menu bar: the submenus as described, and the shortcuts that the service itself acts
+// on before the page (the custom items' and the window keys; editing keys stay with the page).
 struct Menu {
-  GRef<GMenuModel> model;
+  std::vector<Submenu> submenus;
   std::vector<ShortcutBinding> shortcuts;
 };
 
-// Builds the menu bar: submenus in order, each split into sections at the separators. Fails on
-// a shortcut it can't read, an identifier or shortcut used twice, an empty label or section, or
-// two access keys that collide within one menu. Needs no display.
+// Checks the description: submenus in order, each split into sections at the separators. Fails
+// on a shortcut it can't read, an identifier or shortcut used twice, an empty label or section,
+// or two access keys that collide within one menu. Needs no display.
 Result<Menu> build_menu(const std::vector<Submenu>& spec);
 
 // Sets the menu bar of the application (every window, also later ones shows it), the actions

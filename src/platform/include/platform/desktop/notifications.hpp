@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-typedef struct _GApplication GApplication;
-
 namespace morvellan::platform {
 
 class App;
@@ -20,9 +18,6 @@ struct NotificationClick {
 
 // Shows a notification with a title and an optional body, without waiting; failures are dropped.
 // UI thread.
-void show_notification(GApplication* app, const std::string& title, const std::optional<std::string>& body,
-                       const std::optional<NotificationClick>& click = std::nullopt);
-// The same through the application handle.
 void show_notification(const App& app, const std::string& title, const std::optional<std::string>& body,
                        const std::optional<NotificationClick>& click = std::nullopt);
 

@@ -1,20 +1,14 @@
-// The product mark as the default icon of every window (_NET_WM_ICON), from embedded PNG images.
+// The product mark as the default icon of every window, from embedded PNG images.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
 #include "platform/core/error.hpp"
-#include "platform/core/gobject.hpp"
-
-typedef struct _GdkPixbuf GdkPixbuf;
 
 namespace morvellan::platform {
 
 class Shell;
-
-// Decodes one PNG image held in memory.
-Result<GRef<GdkPixbuf>> decode_png(std::span<const std::uint8_t> png);
 
 // Sets the images (one per size) as the default icon of all windows; on the UI thread after the
 // toolkit has started. An image that does not decode fails the whole call and sets nothing.

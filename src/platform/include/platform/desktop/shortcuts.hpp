@@ -1,5 +1,5 @@
-// Keyboard shortcuts of the menu: their notation ("CmdOrCtrl+Shift+3"), their GTK spelling for the
-// menu's labels, and which shortcut a key press means on the user's keyboard layout.
+// Keyboard shortcuts of the menu: their notation ("CmdOrCtrl+Shift+3") and which shortcut a key
+// press means on the user's keyboard layout.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +25,6 @@ struct Shortcut {
 // read as "CmdOrCtrl"; a letter may be written in either case).
 Result<Shortcut> parse_shortcut(std::string_view text);
 
-// The GTK accelerator that shows the shortcut in a menu, e.g. "<Primary><Shift>3".
-std::string gtk_accelerator(const Shortcut& shortcut);
-
 // A key press as the toolkit reports it, reduced to what the matching needs.
 struct KeyInput {
   bool ctrl = false;
@@ -39,7 +36,7 @@ struct KeyInput {
   std::uint16_t keycode = 0;  // hardware keycode (evdev + 8, as X11 and Wayland report it)
 };
 
-// Which of `kisayollar` the key press means, if any. In this order:
+// Which of `shortcuts` the key press means, if any. In this order:
 //  1. Letters and digits by the key's own character in the active layout, with Shift as pressed:
 //     Ctrl+Shift+3 is the 3-key with Shift on every layout (it types "#" on US, "^" on Turkish),
 //     and stays apart from Ctrl+3.

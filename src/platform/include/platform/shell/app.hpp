@@ -1,22 +1,27 @@
-// The window shell: one GtkApplication, its single web context, the open panel windows, the
-// services and the managed state. `Uygulama` is the application handle: cheap to copy, and every
-// handler and task holds its own copy.
+// The window shell: the application, its web context, the open panel windows, the services and
+// the program's managed state. `App` is the application handle: cheap to copy, and every handler
+// and task holds its own copy.
 #pragma once
 
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
-#include <typeindex>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/error.hpp"
 #include "platform/shell/window.hpp"
+#include "platform/web/assets.hpp"
+#include "platform/web/context_menu.hpp"
+#include "platform/web/page_guard.hpp"
 
-typedef struct _GtkApplication GtkApplication;
-typedef struct _WebKitWebContext WebKitWebContext;
-typedef struct _WebKitWebView WebKitWebView;
+namespace morvellan {
+// The program's managed state: one struct, defined by the program, registered with the shell
+// once at start-up.
+struct ProgramState;
+}  // namespace morvellan
 
 namespace morvellan::platform {
 
@@ -38,62 +43,57 @@ class App {
   // Builds a window on the UI thread. From a worker it posts there and waits for the outcome.
   Result<Window> create_window(WindowSettings settings) const;
   std::optional<Window> find_window(std::string_view label) const;
-  std::optional<Window> find_window(WebKitWebView* view) const;
   std::vector<Window> windows() const;
 
-  // Managed state: one instance per type for the whole run.
-  template <class T>
-  T& state() const {
-    return *std::any_cast<std::shared_ptr<T>&>(state_slot(typeid(T)));
-  }
+  // The program's managed state, for the whole run; any thread (its parts guard themselves).
+  ProgramState& state() const;
 
   // Records every open window's state and writes the placement store now (before a restart,
   // which doesn't come back to the end of the loop).
   void save_placement() const;
 
-  GtkApplication* gtk() const;
-  WebKitWebContext* web_context() const;
   const ShellSettings& settings() const;
 
+  // The backend's record of the application, opaque to the program.
+  const std::shared_ptr<AppImpl>& impl() const { return impl_; }
+
  private:
-  std::any& state_slot(std::type_index type) const;
   std::shared_ptr<AppImpl> impl_;
-  friend class Shell;
 };
 
-// Hooks that other platform parts register before the shell runs.
-// Context hook: once, when the web context exists (register URI schemes, download signals…).
-using ContextHook = std::function<void(App, WebKitWebContext*)>;
-// View hook: for every web view the shell makes, before its first load (settings, signals…).
-// A view may be made ahead of the window that will show it (see spare_view.cpp).
-using ViewHook = std::function<void(App, WebKitWebView*)>;
-// Page hooks take the same form: they run for every web view before the first page it shows for a
-// window (user scripts, the handlers they post to). A view made ahead runs them when a window
-// takes it: its empty page needs none of that, and each script world set up in it costs its web
-// process memory for as long as it waits.
-
-// Builder and runner of the shell (start-up side). Order of calls follows start-up.
+// Builder and runner of the shell (start-up side). Order of calls follows start-up; everything
+// is called before run().
 class Shell {
  public:
-  explicit Shell(ShellSettings settings);
+  Shell(ShellSettings settings, std::shared_ptr<ProgramState> state);
 
   // Second-launch hand-over: arguments and working directory of the new launch.
   void on_second_launch(std::function<void(App, std::vector<std::string>, std::string)> f);
-  template <class T>
-  void manage_state(std::shared_ptr<T> state) {
-    add_state(typeid(T), std::any(std::move(state)));
-  }
-  void add_context_hook(ContextHook f);
-  void add_view_hook(ViewHook f);
-  void add_page_hook(ViewHook f);
+
+  // Serves `table` under the local asset host. The table must outlive the shell (it is static
+  // embedded data).
+  void serve_assets(std::span<const Asset> table);
+  // Every window's context menu: the engine's items that don't work in a panel window removed,
+  // and an item that hands a link to the desktop.
+  void set_context_menu(ContextMenuSettings settings);
+  // Checks the spelling of text fields in `languages` (dictionary names such as "tr_TR"), from a
+  // little after the first web page has loaded.
+  void check_spelling(std::vector<std::string> languages);
+  // What the page guard in every web process is told when the process starts.
+  void set_page_guard_data(PageGuardData data);
+
+  // The set-up step: runs once on the UI thread when the event loop starts; its failure is fatal.
   void setup(std::function<Result<>(App)> f);
 
   // Builds the shell and runs the event loop until the last window has closed (or SIGTERM/
-  // SIGINT). Returns an error when the shell cannot be built; otherwise the exit code.
+  // SIGINT), then takes the windows, views and web context down in order. Returns an error when
+  // the shell cannot be built; otherwise the exit code.
   Result<int> run();
 
+  // The backend's record of the application, opaque to the program.
+  const std::shared_ptr<AppImpl>& impl() const { return impl_; }
+
  private:
-  void add_state(std::type_index type, std::any state);
   std::shared_ptr<AppImpl> impl_;
 };
 

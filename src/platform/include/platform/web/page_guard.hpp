@@ -1,48 +1,25 @@
 // The page guard, a module loaded into every web process: a request of a window's own page for
 // an address the program refuses never leaves the process, and the window hears which it was.
+// The module has no compiled-in configuration: the UI process hands it text values when each web
+// process starts, and the program turns them into its verdict.
 #pragma once
 
 #include <functional>
-#include <optional>
-#include <string_view>
+#include <map>
+#include <string>
 
 #include "platform/url/url.hpp"
-#include "platform/web/web_extension.hpp"
-
-typedef struct _WebKitWebExtension WebKitWebExtension;
-typedef struct _GVariant GVariant;
 
 namespace morvellan::platform {
 
-// Messages of the guard to a page's view. The first, once per page and web process, says the
-// guard watches that page; the second names an address it stopped (parameter: the serialisation).
-inline constexpr const char* kGuardReadyMessage = "morvellan-bekci-hazir";
-inline constexpr const char* kBlockedUrlMessage = "morvellan-engellenen-adres";
-// A stopped request is pointed at this scheme, which nothing serves: the load fails without
-// touching the network and the page that made it stays.
-inline constexpr std::string_view kBlockScheme = "morvellan-engel";
+// Text values the UI process hands the guard of each web process when it starts.
+using PageGuardData = std::map<std::string, std::string>;
 
 // Whether the window's own page may load `url`: the program's verdict, asked in the web process.
 using MainFramePolicy = std::function<bool(const Url& url)>;
 
-// Whether a request loads the document of the page itself rather than of a frame in it. The
-// engine marks every navigation request with its fetch destination before the request is handed
-// on: "document" for the page, "iframe", "frame", "object" or "embed" for frames; pages can't set
-// that header. A request without one counts as the page's when it asks for the address the page
-// is loading (or is the next hop of a redirect from it).
-inline bool is_main_frame_document(std::optional<std::string_view> fetch_dest, std::string_view url,
-                                   std::optional<std::string_view> redirect_response,
-                                   std::optional<std::string_view> page_url) {
-  if (fetch_dest) return *fetch_dest == "document";
-  if (!page_url) return false;
-  return url == *page_url || (redirect_response && *redirect_response == *page_url);
-}
-
-// The values the UI process handed over with set_web_extension_data, from the user data of the
-// module's entry point; empty when there is none or it has another form.
-WebExtensionData read_web_extension_data(const GVariant* user_data);
-
-// Watches every page of this web process. The module's entry point calls it once.
-void install_page_guard(WebKitWebExtension* extension, MainFramePolicy allow);
+// Defined by the program, linked into the module: the verdict the guard applies, from the values
+// the UI process handed over (Shell::set_page_guard_data). Called once in each web process.
+MainFramePolicy page_guard_policy(const PageGuardData& data);
 
 }  // namespace morvellan::platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -113,6 +114,41 @@ enum class WebProcessEndDecision { reload, show_page };
 struct WebProcessEndVerdict {
   WebProcessEndDecision decision = WebProcessEndDecision::reload;
   std::string page;  // show_page: the address to show
+};
+
+// A download the web view asks to start: its address and the destination it proposes.
+struct DownloadRequest {
+  std::string url;
+  std::string suggested_path;  // absolute path, may be empty
+};
+
+// A download that ended: where the file is (if anywhere) and whether it succeeded.
+struct DownloadResult {
+  std::string url;
+  std::optional<std::string> path;
+  bool succeeded = false;
+};
+
+// What the program attaches to a window; all called on the UI thread. A handler left empty
+// leaves the choice to the web view.
+struct WindowHandlers {
+  // Navigations of the window's page the engine asks about: each that the page guard can't have
+  // checked yet (every one while no guard watches the page, frames included; new-window requests).
+  // Also told of each request for the page's own document the guard stopped; that verdict
+  // changes nothing, the load has already failed.
+  std::function<NavigationDecision(const NavigationFacts&)> navigation;
+  // The response to a navigation of the page or of a frame in it, before anything is shown.
+  std::function<ResponseDecision(const ResponseFacts&)> response;
+  // A load of the page that failed (not one stopped on purpose): what shows instead.
+  std::function<LoadFailureVerdict(const LoadFailureFacts&)> load_failed;
+  // The window's web process ended unasked (a crash, too much memory): what the window shows now.
+  // Without a handler the view stays blank.
+  std::function<WebProcessEndVerdict(const WebProcessEndFacts&)> web_process_ended;
+  // A download that starts, before anything is written: a refused one ends there, silently.
+  std::function<DownloadDecision(const DownloadFacts&)> download_started;
+  // Returns the destination path to use; nullopt keeps the proposed one.
+  std::function<std::optional<std::string>(const DownloadRequest&)> download_requested;
+  std::function<void(const DownloadResult&)> download_finished;
 };
 
 }  // namespace morvellan::platform

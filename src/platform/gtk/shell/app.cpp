@@ -1,0 +1,295 @@
+#include "platform/shell/app.hpp"
+
+#include <glib-unix.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+
+#include "gtk/core/glib_error.hpp"
+#include "platform/core/fatal.hpp"
+#include "platform/core/ui_thread.hpp"
+#include "platform/url/url.hpp"
+#include "gtk/web/asset_scheme.hpp"
+#include "gtk/web/downloads.hpp"
+#include "gtk/web/web_extension.hpp"
+#include "gtk/web/web_sandbox.hpp"
+#include "gtk/shell/app_impl.hpp"
+
+namespace morvellan::platform {
+
+// ---- App: the handle ------------------------------------------------------------------------
+
+Result<Window> App::create_window(WindowSettings settings) const {
+  auto impl = impl_;
+  return run_on_ui([impl, a = std::move(settings)]() mutable { return build_window(impl, std::move(a)); });
+}
+
+std::optional<Window> App::find_window(std::string_view label) const {
+  assert_ui_thread();
+  if (auto window = impl_->windows.find(label)) return Window(window);
+  return std::nullopt;
+}
+
+std::vector<Window> App::windows() const {
+  assert_ui_thread();
+  std::vector<Window> all;
+  for (auto& window : impl_->windows.all()) all.emplace_back(window);
+  return all;
+}
+
+ProgramState& App::state() const { return *impl_->state; }
+
+void App::save_placement() const {
+  assert_ui_thread();
+  if (!impl_->placement) return;
+  for (auto& window : impl_->windows.all()) record_window_state(*impl_, *window);
+  impl_->placement->save();
+}
+
+const ShellSettings& App::settings() const { return impl_->settings; }
+
+// ---- The backend's access --------------------------------------------------------------------
+
+GtkApplication* gtk_application(const App& app) { return app.impl()->gtk.get(); }
+WebKitWebContext* web_context(const App& app) { return app.impl()->context.get(); }
+
+std::optional<Window> find_window(const App& app, WebKitWebView* view) {
+  assert_ui_thread();
+  if (auto window = app.impl()->windows.find_if([view](const WindowImpl& w) { return w.view == view; }))
+    return Window(window);
+  return std::nullopt;
+}
+
+std::optional<Window> find_window(const App& app, GtkWindow* gtk_window) {
+  assert_ui_thread();
+  if (auto window =
+          app.impl()->windows.find_if([gtk_window](const WindowImpl& w) { return w.window == gtk_window; }))
+    return Window(window);
+  return std::nullopt;
+}
+
+void add_context_hook(Shell& shell, ContextHook hook) { shell.impl()->hooks.context.push_back(std::move(hook)); }
+void add_view_hook(Shell& shell, ViewHook hook) { shell.impl()->hooks.view.push_back(std::move(hook)); }
+void add_page_hook(Shell& shell, ViewHook hook) { shell.impl()->hooks.page.push_back(std::move(hook)); }
+
+// ---- Shell: building and running -----------------------------------------------------------
+
+namespace {
+
+GRef<WebKitWebContext> build_web_context(const ShellSettings& settings, WebSandboxProbe& sandbox_probe) {
+  GCharPtr data(g_build_filename(g_get_user_data_dir(), settings.id.c_str(), nullptr));
+  GCharPtr cache(g_build_filename(g_get_user_cache_dir(), settings.id.c_str(), nullptr));
+  auto data_manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+      "base-data-directory", data.get(), "base-cache-directory", cache.get(), nullptr));
+  // Cookies only persist when told where: users stay signed in to the panel across starts.
+  GCharPtr cookies(g_build_filename(data.get(), "cerezler.sqlite", nullptr));
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(data_manager.get()), cookies.get(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  auto context =
+      GRef<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  // Only the page guard in the web processes tells a window's page from the frames in it.
+  if (auto guard = connect_web_extensions(context.get()); !guard)
+    fatal_exit("Morvellan başlatılamadı: " + guard.error().message);
+  // Web processes render frames of other origins: each runs in the engine's sandbox, which must see
+  // the guard's folder. Where no sandbox can start (a container without user namespaces), the
+  // engine's launch would fail and leave every window blank: pages show unsandboxed, and the
+  // user hears why in one line.
+  if (auto sandbox = sandbox_probe.result(); sandbox) {
+    if (auto dir = web_extension_dir()) enable_web_sandbox(context.get(), *dir);
+  } else {
+    std::fprintf(stderr,
+                 "Morvellan: web içeriği korumalı alanda çalıştırılamıyor (%s); sayfalar korumalı alan "
+                 "olmadan açılıyor\n",
+                 sandbox.error().message.c_str());
+  }
+
+  return context;
+}
+
+// Whether the web engine can draw on a GPU: a DRM render node this user may open.
+bool has_gpu() {
+  static const bool present = [] {
+    Handle<GDir, g_dir_close> dir(g_dir_open("/dev/dri", 0, nullptr));
+    if (!dir) return false;
+    bool found = false;
+    while (const char* name = g_dir_read_name(dir.get())) {
+      GCharPtr path(g_build_filename("/dev/dri", name, nullptr));
+      if (g_str_has_prefix(name, "renderD") && access(path.get(), R_OK | W_OK) == 0) found = true;
+    }
+    return found;
+  }();
+  return present;
+}
+
+int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) {
+  auto impl = static_cast<AppImpl*>(data)->shared_from_this();
+  if (!impl->setup_done) {
+    // The first command line is this process's own launch: run the set-up step once.
+    impl->setup_done = true;
+    // Shell::run started the sandbox's trial before it opened the display.
+    impl->context = build_web_context(impl->settings, impl->sandbox_probe.value());
+    if (auto trusted = impl->test_trust.start(impl->context.get(), impl->settings.test_certificate,
+                                              impl->settings.trusted_hosts);
+        !trusted)
+      fatal_exit("Test sertifikası okunamadı: " + trusted.error().message);
+    connect_downloads(impl->context.get(), [weak = std::weak_ptr<AppImpl>(impl)](WebKitWebView* view) {
+      auto app = weak.lock();
+      auto window = app ? app->windows.find_if([view](const WindowImpl& w) { return w.view == view; }) : nullptr;
+      return window ? &window->handlers : nullptr;
+    });
+    for (auto& hook : impl->hooks.context) hook(App(impl), impl->context.get());
+    if (impl->setup) {
+      auto result = impl->setup(App(impl));
+      if (!result) fatal_exit("Failed to setup app: " + result.error().message);
+    }
+    return 0;
+  }
+  // A later launch handed over by the instance guard.
+  std::vector<std::string> args;
+  int count = 0;
+  GStrvPtr argv(g_application_command_line_get_arguments(command_line, &count));
+  for (int i = 0; i < count; ++i) args.emplace_back(argv.get()[i]);
+  const gchar* dir = g_application_command_line_get_cwd(command_line);
+  if (impl->second_launch) impl->second_launch(App(impl), std::move(args), dir ? dir : "");
+  return 0;
+}
+
+gboolean quit_on_signal(gpointer data) {
+  // SIGTERM/SIGINT (log-out, kill) end the program like closing the last window: windows are
+  // closed so their state is recorded, then the loop ends and the store is written.
+  if (auto impl = static_cast<std::weak_ptr<AppImpl>*>(data)->lock(); impl && impl->gtk)
+    g_application_quit(G_APPLICATION(impl->gtk.get()));
+  return G_SOURCE_CONTINUE;
+}
+
+// The signal sources stay for the whole process (removing the last one would give the signal
+// back its default action); each holds the shell only weakly.
+void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
+  g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, quit_on_signal, new std::weak_ptr<AppImpl>(impl),
+                         [](gpointer data) { delete static_cast<std::weak_ptr<AppImpl>*>(data); });
+}
+
+// Takes the shell down in order once the loop has ended: windows and their views, the spare, the
+// hooks that hold program closures, then the web context and the application.
+void shut_down(AppImpl& app) {
+  for (auto& window : app.windows.all())
+    if (window->window) gtk_widget_destroy(GTK_WIDGET(window->window));
+  app.spare.clear();
+  app.hooks = {};
+  app.setup = nullptr;
+  app.second_launch = nullptr;
+  app.command_line.disconnect();
+  if (auto* gtk = app.gtk.get()) {
+    // Actions carry program closures that may hold the application handle.
+    gtk_application_set_menubar(gtk, nullptr);
+    GStrvPtr names(g_action_group_list_actions(G_ACTION_GROUP(gtk)));
+    for (char** name = names.get(); name && *name; ++name) g_action_map_remove_action(G_ACTION_MAP(gtk), *name);
+  }
+  app.context = {};
+  app.gtk = {};
+}
+
+}  // namespace
+
+Shell::Shell(ShellSettings settings, std::shared_ptr<ProgramState> state) : impl_(std::make_shared<AppImpl>()) {
+  impl_->settings = std::move(settings);
+  impl_->state = std::move(state);
+  // Without a GPU the engine composites through software GL: on such machines each window's
+  // first paint comes about 0.5 s later and takes about 85 MB more, for effects a panel page
+  // doesn't need. With a GPU the engine's own default stays.
+  if (!has_gpu())
+    impl_->hooks.view.push_back([](const App&, WebKitWebView* view) {
+      webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                       WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    });
+}
+
+void Shell::on_second_launch(std::function<void(App, std::vector<std::string>, std::string)> f) {
+  impl_->second_launch = std::move(f);
+}
+void Shell::serve_assets(std::span<const Asset> table) {
+  impl_->hooks.context.push_back([table](const App& app, WebKitWebContext* context) {
+    register_asset_scheme(context, app.settings().local_asset_host, table);
+  });
+}
+
+void Shell::set_context_menu(ContextMenuSettings settings) {
+  auto shared = std::make_shared<const ContextMenuSettings>(std::move(settings));
+  impl_->hooks.view.push_back([shared](const App&, WebKitWebView* view) { attach_context_menu(view, shared); });
+}
+
+void Shell::check_spelling(std::vector<std::string> languages) {
+  auto start = std::make_shared<SpellCheckingStart>(std::move(languages));
+  impl_->web.spell_checking = start;
+  impl_->hooks.context.push_back([start](const App&, WebKitWebContext* context) { start->start(context); });
+  impl_->hooks.view.push_back([start](const App&, WebKitWebView* view) { start->watch(view); });
+}
+
+void Shell::set_page_guard_data(PageGuardData data) {
+  impl_->hooks.context.push_back([data = std::move(data)](const App&, WebKitWebContext* context) {
+    set_web_extension_data(context, data);
+  });
+}
+
+void Shell::setup(std::function<Result<>(App)> f) { impl_->setup = std::move(f); }
+
+Result<int> Shell::run() {
+  mark_ui_thread();
+  g_set_prgname(impl_->settings.id.c_str());
+  g_set_application_name(impl_->settings.product_name.c_str());
+
+  // The sandbox's trial runs while the display and the bus are set up.
+  impl_->sandbox_probe.emplace(WebSandboxProbe::start());
+
+  // GtkApplication's own start-up would end the process with a message of its own when the
+  // display can't be opened; check first so the failure is reported as ours.
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return error(std::string("ekran açılamadı (DISPLAY=") + (display ? display : "") + ")");
+  }
+
+  impl_->gtk = GRef<GtkApplication>::adopt(
+      gtk_application_new(impl_->settings.id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  if (!impl_->gtk) return error("uygulama kimliği geçersiz: " + impl_->settings.id);
+  auto* app = G_APPLICATION(impl_->gtk.get());
+  impl_->command_line =
+      SignalConnection(app, g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), impl_.get()));
+
+  // Instance guard first: a later launch hands its command line over and ends before any
+  // other part of the shell starts.
+  GError* error_ = nullptr;
+  if (!g_application_register(app, nullptr, &error_)) return std::unexpected(from_gerror(error_));
+  if (g_application_get_is_remote(app)) {
+    int argc = 1;
+    char name[] = "morvellan";
+    char* argv[] = {name, nullptr};
+    g_application_run(app, argc, argv);
+    return 0;
+  }
+  // Without a session bus every launch believes it is the first; the per-user lock catches
+  // that. A running instance that can't be reached is not handed anything.
+  if (!impl_->lock.acquire(impl_->settings.id)) return 0;
+
+  GCharPtr placement_path(
+      g_build_filename(g_get_user_config_dir(), impl_->settings.id.c_str(), "pencere-durumu.json", nullptr));
+  impl_->placement = std::make_unique<WindowPlacement>(placement_path.get());
+  impl_->placement->load();
+
+  quit_on(SIGTERM, impl_);
+  quit_on(SIGINT, impl_);
+
+  int argc = 1;
+  char name[] = "morvellan";
+  char* argv[] = {name, nullptr};
+  int code = g_application_run(app, argc, argv);
+
+  // Windows still open (the loop was ended by a signal) are recorded as they are now.
+  App(impl_).save_placement();
+  shut_down(*impl_);
+  return code;
+}
+
+}  // namespace morvellan::platform

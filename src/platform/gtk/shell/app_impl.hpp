@@ -1,0 +1,82 @@
+// The window shell's record of the application: its parts, one job each, owned here and taken
+// down in order at the end of the run. Private to the GTK backend.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gtk/core/gobject.hpp"
+#include "gtk/shell/instance_lock.hpp"
+#include "gtk/shell/launcher_entry.hpp"
+#include "gtk/shell/shell_gtk.hpp"
+#include "gtk/shell/spare_view.hpp"
+#include "gtk/shell/test_trust.hpp"
+#include "gtk/shell/window_registry.hpp"
+#include "gtk/web/context_menu.hpp"
+#include "gtk/web/web_sandbox.hpp"
+#include "platform/shell/app.hpp"
+#include "platform/shell/window_placement.hpp"
+
+namespace morvellan::platform {
+
+// A window as the shell keeps it: the top-level window, its content area (the web view and room
+// for bars beside it) and the view.
+struct WindowImpl {
+  std::string label;
+  GtkWindow* window = nullptr;  // borrowed; null once the window is destroyed
+  GtkBox* content = nullptr;    // the window's only child: bars above, the view below
+  WebKitWebView* view = nullptr;
+  WindowHandlers handlers;
+  std::weak_ptr<AppImpl> app;
+  bool badged = false;  // its icon carries the badge
+};
+
+// Hooks the platform's other rooms register before the shell runs.
+struct ShellHooks {
+  std::vector<ContextHook> context;
+  std::vector<ViewHook> view;
+  std::vector<ViewHook> page;
+};
+
+// What every web view of the shell is given, as the program configured it.
+struct WebFeatures {
+  std::span<const Asset> assets;
+  std::shared_ptr<const ContextMenuSettings> context_menu;
+  std::shared_ptr<SpellCheckingStart> spell_checking;
+  PageGuardData page_guard;
+};
+
+struct AppImpl : std::enable_shared_from_this<AppImpl> {
+  ShellSettings settings;
+  std::shared_ptr<ProgramState> state;
+  ShellHooks hooks;
+  WebFeatures web;
+  std::function<Result<>(App)> setup;
+  std::function<void(App, std::vector<std::string>, std::string)> second_launch;
+  bool setup_done = false;
+
+  InstanceLock lock;
+  GRef<GtkApplication> gtk;
+  SignalConnection command_line;
+  // Started as the program starts, asked when the web context is made.
+  std::optional<WebSandboxProbe> sandbox_probe;
+  GRef<WebKitWebContext> context;
+  TestTrust test_trust;
+  WindowRegistry windows;
+  SpareView spare;
+  LauncherCount launcher;
+  std::unique_ptr<WindowPlacement> placement;
+};
+
+// Builds a window on the UI thread (window.cpp).
+Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings);
+// Records the current state of a window in the placement store (window.cpp).
+void record_window_state(AppImpl& app, WindowImpl& window);
+
+}  // namespace morvellan::platform

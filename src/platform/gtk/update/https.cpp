@@ -1,0 +1,156 @@
+#include "platform/update/https.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "platform/core/ascii.hpp"
+#include "gtk/core/gobject.hpp"
+
+namespace morvellan::platform {
+namespace {
+
+using EasyHandle = Handle<CURL, curl_easy_cleanup>;
+using CurlUrl = Handle<CURLU, curl_url_cleanup>;
+using CurlString = Handle<char, curl_free>;
+
+void init_curl() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct UrlParts {
+  std::string scheme, host;
+};
+
+Result<UrlParts> split_url(const std::string& url) {
+  CurlUrl u(curl_url());
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
+    return error("adres okunamadı: " + url);
+  char* scheme = nullptr;
+  char* host = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+    return error("adres okunamadı: " + url);
+  CurlString scheme_(scheme);
+  if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+    return error("adreste sunucu yok: " + url);
+  CurlString host_(host);
+  return UrlParts{ascii_lowered(scheme), ascii_lowered(host)};
+}
+
+// The system's CA bundle as curl would load it; CURLOPT_CAINFO_BLOB replaces the store, so
+// the test certificate goes in beside these rather than instead of them.
+const std::string& system_certificates() {
+  static const std::string package = [] {
+    EasyHandle k(curl_easy_init());
+    char* path = nullptr;
+    if (!k || curl_easy_getinfo(k.get(), CURLINFO_CAINFO, &path) != CURLE_OK || !path) return std::string();
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream content;
+    content << file.rdbuf();
+    return content.str();
+  }();
+  return package;
+}
+
+struct Receiver {
+  std::string* body;
+  std::size_t limit;
+  bool exceeded = false;
+  const std::function<void(std::size_t)>* on_chunk;
+};
+
+std::size_t write_body(char* data, std::size_t size, std::size_t nmemb, void* userdata) {
+  auto* a = static_cast<Receiver*>(userdata);
+  std::size_t n = size * nmemb;
+  if (a->body->size() + n > a->limit) {
+    a->exceeded = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
+  a->body->append(data, n);
+  if (*a->on_chunk) (*a->on_chunk)(n);
+  return n;
+}
+
+}  // namespace
+
+Result<std::string> url_host(const std::string& url) {
+  auto parts = split_url(url);
+  if (!parts) return std::unexpected(parts.error());
+  return parts->host;
+}
+
+Result<HttpsResponse> https_get(const HttpsRequest& request, const HttpsTrust& trust) {
+  init_curl();
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + request.timeout;
+  std::string url = request.url;
+
+  for (int redirects = 0;; ++redirects) {
+    auto parts = split_url(url);
+    if (!parts) return std::unexpected(parts.error());
+    if (parts->scheme != "https") return error("yalnızca https adresleri kullanılır: " + url);
+
+    EasyHandle k(curl_easy_init());
+    if (!k) return error("bağlantı hazırlanamadı");
+    HttpsResponse response;
+    Receiver receiver{&response.body, request.limit, false, &request.on_chunk};
+    char error_text[CURL_ERROR_SIZE] = {};
+    auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (remaining.count() <= 0) return error("güncelleme sunucusu zamanında yanıt vermedi");
+
+    CURL* h = k.get();
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, 20L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 256L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, 30L);
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.limit));
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiver);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+
+    std::string trust_bundle;
+    if (!trust.test_certificate.empty() &&
+        std::find(trust.hosts.begin(), trust.hosts.end(), parts->host) != trust.hosts.end()) {
+      trust_bundle = trust.test_certificate + "\n" + system_certificates();
+      curl_blob blob{trust_bundle.data(), trust_bundle.size(), CURL_BLOB_COPY};
+      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+    }
+
+    CURLcode code = curl_easy_perform(h);
+    if (receiver.exceeded || code == CURLE_FILESIZE_EXCEEDED)
+      return error("sunucunun yanıtı izin verilenden büyük: " + url);
+    if (code != CURLE_OK) {
+      std::string reason = error_text[0] ? error_text : curl_easy_strerror(code);
+      if (code == CURLE_OPERATION_TIMEDOUT)
+        return error("güncelleme sunucusu zamanında yanıt vermedi: " + reason);
+      return error("güncelleme sunucusuna bağlanılamadı: " + reason);
+    }
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
+
+    if (response.status == 301 || response.status == 302 || response.status == 303 ||
+        response.status == 307 || response.status == 308) {
+      char* location = nullptr;
+      curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location);
+      if (!location) return error("sunucu yönlendirdi ama yeni adres vermedi: " + url);
+      if (redirects >= max_redirects) return error("sunucu çok fazla yönlendirdi: " + url);
+      url = location;
+      continue;
+    }
+    return response;
+  }
+}
+
+}  // namespace morvellan::platform

@@ -1,0 +1,163 @@
+#include "gtk/web/navigation_check.hpp"
+
+#include <webkit2/webkit2.h>
+
+#include <string_view>
+
+#include "gtk/core/gobject.hpp"
+#include "gtk/web/page_guard.hpp"
+
+namespace morvellan::platform {
+namespace {
+
+constexpr const char* kGuardMark = "morvellan-bekci-var";
+
+using HandlersRef = std::shared_ptr<const WindowHandlers>;
+
+gboolean on_guard_ready(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
+  if (std::string_view(webkit_user_message_get_name(message)) != kGuardReadyMessage) return FALSE;
+  g_object_set_data(G_OBJECT(view), kGuardMark, GINT_TO_POINTER(1));
+  return TRUE;
+}
+
+gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  const auto& handlers = **static_cast<HandlersRef*>(data);
+  if (std::string_view(webkit_user_message_get_name(message)) != kBlockedUrlMessage) return FALSE;
+  GVariant* param = webkit_user_message_get_parameters(message);
+  if (!param || !g_variant_is_of_type(param, G_VARIANT_TYPE_STRING)) return TRUE;
+  auto url = parse_url(g_variant_get_string(param, nullptr));
+  // The guard reports only requests for the page's own document; it knows nothing of gestures.
+  if (url && handlers.navigation) handlers.navigation(NavigationFacts{.url = *url, .main_frame = true});
+  return TRUE;
+}
+
+NavigationType navigation_type(WebKitNavigationType type) {
+  switch (type) {
+    case WEBKIT_NAVIGATION_TYPE_LINK_CLICKED:
+      return NavigationType::link_clicked;
+    case WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED:
+      return NavigationType::form_submitted;
+    case WEBKIT_NAVIGATION_TYPE_BACK_FORWARD:
+      return NavigationType::back_forward;
+    case WEBKIT_NAVIGATION_TYPE_RELOAD:
+      return NavigationType::reload;
+    case WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED:
+      return NavigationType::form_resubmitted;
+    case WEBKIT_NAVIGATION_TYPE_OTHER:
+      break;
+  }
+  return NavigationType::other;
+}
+
+// The mark says the guard watches the page in the view's current web process. A process that
+// ended took its guard with it; the one that replaces it reports anew once its guard is in place,
+// and until then the window's navigations are all asked about here.
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
+  g_object_set_data(G_OBJECT(view), kGuardMark, nullptr);
+}
+
+}  // namespace
+
+void watch_page_guard(WebKitWebView* view) {
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_guard_ready), nullptr);
+}
+
+void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers) {
+  g_signal_connect_data(
+      view, "user-message-received", G_CALLBACK(on_user_message), new HandlersRef(std::move(handlers)),
+      [](gpointer data, GClosure*) { delete static_cast<HandlersRef*>(data); }, GConnectFlags{});
+}
+
+NavigationFacts navigation_facts(WebKitNavigationAction* action, const Url& target, bool new_window) {
+  // Navigation actions carry no main-frame flag: a frame's navigation looks like the page's.
+  return NavigationFacts{.url = target,
+                         .main_frame = std::nullopt,
+                         .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE,
+                         .new_window = new_window,
+                         .type = navigation_type(webkit_navigation_action_get_navigation_type(action))};
+}
+
+NavigationDecision navigation_action_decision(WebKitWebView* view, const WindowHandlers& handlers,
+                                              const NavigationFacts& facts) {
+  if (!handlers.navigation) return NavigationDecision::allow;
+  if (!facts.new_window && g_object_get_data(G_OBJECT(view), kGuardMark)) return NavigationDecision::allow;
+  return handlers.navigation(facts);
+}
+
+ResponseFacts response_facts(WebKitResponsePolicyDecision* decision) {
+  ResponseFacts facts;
+  const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(decision));
+  facts.url = parse_url(uri ? uri : "");
+  facts.main_frame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+  facts.engine_can_show = webkit_response_policy_decision_is_mime_type_supported(decision);
+  auto* response = webkit_response_policy_decision_get_response(decision);
+  if (const char* mime = webkit_uri_response_get_mime_type(response)) facts.mime_type = mime;
+  if (auto* headers = webkit_uri_response_get_http_headers(response)) {
+    if (const char* value = soup_message_headers_get_one(headers, "Content-Disposition"))
+      facts.attachment = is_attachment_disposition(value);
+    char* disposition = nullptr;
+    GHashTable* params = nullptr;
+    if (soup_message_headers_get_content_disposition(headers, &disposition, &params)) {
+      GCharPtr owned_disposition(disposition);
+      Handle<GHashTable, g_hash_table_destroy> owned_params(params);
+      auto* name = params ? static_cast<const char*>(g_hash_table_lookup(params, "filename")) : nullptr;
+      if (name && *name) facts.suggested_name = name;
+    }
+  }
+  return facts;
+}
+
+bool is_attachment_disposition(std::string_view value) {
+  constexpr std::string_view blanks = " \t\n\r\f";
+  value = value.substr(0, value.find(';'));
+  const auto first = value.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return false;
+  value = value.substr(first, value.find_last_not_of(blanks) - first + 1);
+  constexpr std::string_view attachment = "attachment";
+  return value.size() == attachment.size() &&
+         g_ascii_strncasecmp(value.data(), attachment.data(), attachment.size()) == 0;
+}
+
+namespace {
+
+LoadFailureCause load_failure_cause(const GError* error) {
+  // The engine passes the network library's own error domains through: resolver, I/O and TLS
+  // errors arrive as they are, its own network errors under WEBKIT_NETWORK_ERROR.
+  if (!error) return LoadFailureCause::tls;
+  if (error->domain == G_TLS_ERROR) {
+    // A connection that ended before or during the handshake says nothing about the server's
+    // certificate (the TLS library reports a drop mid-handshake as "not TLS"): a retry may work.
+    return error->code == G_TLS_ERROR_EOF || error->code == G_TLS_ERROR_NOT_TLS ? LoadFailureCause::network
+                                                                                : LoadFailureCause::tls;
+  }
+  // The engine's own refusals come with no domain at all.
+  if (error->domain == 0 || std::string_view(g_quark_to_string(error->domain)).empty())
+    return LoadFailureCause::other;
+  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_PLUGIN_ERROR ||
+      error->domain == WEBKIT_DOWNLOAD_ERROR)
+    return LoadFailureCause::other;
+  if (error->domain == WEBKIT_NETWORK_ERROR)
+    return error->code == WEBKIT_NETWORK_ERROR_TRANSPORT || error->code == WEBKIT_NETWORK_ERROR_FAILED
+               ? LoadFailureCause::network
+               : LoadFailureCause::other;
+  return LoadFailureCause::network;
+}
+
+}  // namespace
+
+LoadFailureVerdict failed_load_verdict(const WindowHandlers& handlers, const char* uri, const GError* error) {
+  auto url = parse_url(uri ? uri : "");
+  if (!url) return {};
+  if (url->scheme() == kBlockScheme) return {.decision = LoadFailureDecision::handled};
+  if (!handlers.load_failed) return {};
+  const LoadFailureFacts facts{
+      .url = *url,
+      .cannot_show =
+          error && g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_CANNOT_SHOW_URI),
+      .cause = load_failure_cause(error),
+      .offline = !g_network_monitor_get_network_available(g_network_monitor_get_default())};
+  return handlers.load_failed(facts);
+}
+
+}  // namespace morvellan::platform
