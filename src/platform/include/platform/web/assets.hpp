@@ -26,7 +26,7 @@ struct Asset {
 inline constexpr std::size_t max_decoded_size = 16 * 1024 * 1024;
 
 // Decodes one complete Brotli stream (RFC 7932). Truncated, corrupt or trailing data is an error,
-// as is an output larger than `azami`.
+// as is an output larger than `max_size`.
 Result<std::string> brotli_decode(std::span<const std::uint8_t> data,
                                   std::size_t max_size = max_decoded_size);
 
