@@ -1,16 +1,24 @@
 """Checks every #include under src/ against the layering of the build.
 
 Each include is resolved the way the compiler resolves it for that file (its own folder first for
-quoted includes, then the include roots of its library) and judged by where the header lies:
+quoted includes, then the include roots of its library) and judged by where the header lies.
 
+--check layers (the default):
 - a platform file (src/platform/) includes only platform headers;
-- a program folder includes only its own folder, the folders below it and the platform's public
-  headers (src/platform/include/), never a private platform header (src/platform/<room>/);
+- platform rooms are ranked (--rooms, lowest first): a file of a room, whether public header
+  (include/platform/<room>/), shared code (<room>/) or backend code (<backend>/<room>/), includes
+  only headers of its own room and the rooms below;
+- public headers include only public headers, and shared code never includes a backend's;
+- a program folder includes only its own folder, the folders below it (--layers, lowest first)
+  and the platform's public headers, never a private platform header;
 - a generated header is included only by src/lib, and the configuration record only by
   src/lib/config.cpp.
 
-Usage: check_includes.py --src SRC --generated DIR --layers navigation bridge update shell lib
-(layers bottom to top). Prints each offending include and exits 1 when there is one.
+--check toolkit: the program folders and the platform's public headers include, of the headers
+outside the source tree, only the C++ standard library and nlohmann-json; shared platform code
+includes no toolkit header (GTK, GDK, GLib, GIO, WebKit, libsoup, curl, Win32).
+
+Prints each offending include and exits 1 when there is one.
 """
 
 import argparse
@@ -22,6 +30,23 @@ INCLUDE = re.compile(r'^[ \t]*#[ \t]*include[ \t]*([<"])([^>"]+)[>"]', re.MULTIL
 SOURCE_SUFFIXES = {".c", ".cc", ".cpp", ".h", ".hh", ".hpp", ".inc", ".ipp"}
 CONFIG_RECORD = "config_record.hpp"
 CONFIG_READER = "lib/config.cpp"
+BACKENDS = {"gtk", "win32"}
+
+STANDARD = set("""
+algorithm any array atomic barrier bit bitset cassert cctype cerrno cfenv cfloat charconv chrono
+cinttypes climits clocale cmath codecvt compare complex concepts condition_variable coroutine csetjmp
+csignal cstdarg cstddef cstdint cstdio cstdlib cstring ctime cuchar cwchar cwctype deque exception
+execution expected filesystem format forward_list fstream functional future initializer_list iomanip
+ios iosfwd iostream istream iterator latch limits list locale map memory memory_resource mutex new
+numbers numeric optional ostream print queue random ranges ratio regex scoped_allocator semaphore
+set shared_mutex source_location span spanstream sstream stack stacktrace stdexcept stop_token
+streambuf string string_view syncstream system_error thread tuple type_traits typeindex typeinfo
+unordered_map unordered_set utility valarray variant vector version
+""".split())
+TOOLKIT = re.compile(r"^(gtk|gdk|gdk-pixbuf|gio|glib|gobject|webkit2?|jsc|libsoup|curl|cairo|pango)[/.-]"
+                     r"|^(glib|glib-object|glib-unix|gio/gio)\.h$"
+                     r"|^(windows|winhttp|shlobj|shobjidl|wrl|webview2|objbase|combaseapi)\.h$",
+                     re.IGNORECASE)
 
 
 def main():
@@ -29,6 +54,8 @@ def main():
     parser.add_argument("--src", required=True, type=pathlib.Path)
     parser.add_argument("--generated", required=True, type=pathlib.Path)
     parser.add_argument("--layers", required=True, nargs="+")
+    parser.add_argument("--rooms", required=True, nargs="+")
+    parser.add_argument("--check", choices=["layers", "toolkit"], default="layers")
     args = parser.parse_args()
 
     src = args.src.resolve()
@@ -36,21 +63,32 @@ def main():
     platform = src / "platform"
     platform_public = platform / "include"
     rank = {name: i for i, name in enumerate(args.layers)}
+    room_rank = {name: i for i, name in enumerate(args.rooms)}
 
     def place(path):
-        """('platform-public' | 'platform-private' | 'generated' | layer name | None, path)"""
+        """('platform-public' | 'platform-shared' | 'platform-backend' | 'generated' | layer | None)"""
         if path.is_relative_to(platform_public):
             return "platform-public"
         if path.is_relative_to(platform):
-            return "platform-private"
+            parts = path.relative_to(platform).parts
+            return "platform-backend" if parts[0] in BACKENDS else "platform-shared"
         if path.is_relative_to(generated):
             return "generated"
         if path.is_relative_to(src):
             return path.relative_to(src).parts[0]
         return None
 
+    def room(path):
+        if path.is_relative_to(platform_public):
+            parts = path.relative_to(platform_public).parts  # platform/<room>/...
+            return parts[1] if len(parts) > 2 else None
+        parts = path.relative_to(platform).parts
+        if parts[0] in BACKENDS:
+            parts = parts[1:]
+        return parts[0] if len(parts) > 1 else None
+
     def roots(owner):
-        # The include roots of each library (src/CMakeLists.txt).
+        # The include roots of each library (src/CMakeLists.txt, src/platform/CMakeLists.txt).
         if owner.startswith("platform"):
             return [platform_public, platform]
         if owner == "lib":
@@ -62,8 +100,13 @@ def main():
     for path in files:
         owner = place(path)
         name = path.relative_to(src).as_posix()
-        if owner not in ("platform-public", "platform-private") and owner not in rank:
+        is_platform = owner.startswith("platform") if owner else False
+        if not is_platform and owner not in rank:
             problems.append(f"{name}: folder src/{owner}/ is in no layer (src/CMakeLists.txt)")
+            continue
+        own_room = room(path) if is_platform else None
+        if is_platform and own_room not in room_rank:
+            problems.append(f"{name}: lies in no platform room (rooms: {' '.join(args.rooms)})")
             continue
         text = path.read_text(encoding="utf-8", errors="replace")
         for match in INCLUDE.finditer(text):
@@ -73,18 +116,38 @@ def main():
             where = f"{name}:{line}: #include {spelled}"
             candidates = ([path.parent] if quoted else []) + roots(owner)
             found = next((d / header for d in candidates if (d / header).is_file()), None)
-            if found is None:
-                # A header generated at build time may not exist yet; its name alone says what it is.
-                if pathlib.PurePosixPath(header).name == CONFIG_RECORD:
-                    found = generated / CONFIG_RECORD
-                else:
-                    continue  # a system or library header
-            target = place(found.resolve())
-            if owner.startswith("platform"):
-                if target not in ("platform-public", "platform-private"):
-                    problems.append(f"{where}: the platform layer includes program code ({target})")
+            if found is None and pathlib.PurePosixPath(header).name == CONFIG_RECORD:
+                found = generated / CONFIG_RECORD  # generated at build time; its name says what it is
+
+            if args.check == "toolkit":
+                if found is not None:
+                    continue
+                if owner == "platform-shared":
+                    if TOOLKIT.search(header):
+                        problems.append(f"{where}: shared platform code includes a toolkit header")
+                elif owner != "platform-backend":
+                    if header not in STANDARD and not header.startswith("nlohmann/"):
+                        problems.append(f"{where}: {'a public platform header' if is_platform else 'program code'} "
+                                        "includes a header outside the standard library and nlohmann-json")
                 continue
-            if target == "platform-private":
+
+            if found is None:
+                continue  # a system or library header
+            target = place(found.resolve())
+            if is_platform:
+                if not target or not target.startswith("platform"):
+                    problems.append(f"{where}: the platform layer includes program code ({target})")
+                    continue
+                if owner == "platform-public" and target != "platform-public":
+                    problems.append(f"{where}: a public header includes a private platform header")
+                elif owner == "platform-shared" and target == "platform-backend":
+                    problems.append(f"{where}: shared platform code includes a backend's header")
+                target_room = room(found.resolve())
+                if target_room in room_rank and room_rank[target_room] > room_rank[own_room]:
+                    problems.append(f"{where}: room {own_room} includes {target_room}, a room above it "
+                                    f"(rank lowest first: {' '.join(args.rooms)})")
+                continue
+            if target in ("platform-shared", "platform-backend"):
                 problems.append(f"{where}: program code includes a private platform header")
             elif target == "generated":
                 if owner != "lib":
@@ -100,7 +163,7 @@ def main():
     for problem in problems:
         print(problem)
     if problems:
-        print(f"{len(problems)} include(s) break the layering")
+        print(f"{len(problems)} include(s) break the {'toolkit-free rule' if args.check == 'toolkit' else 'layering'}")
         return 1
     return 0
 

@@ -2,8 +2,7 @@
 // download's place (an empty file that holds the name while the web view writes beside it).
 #pragma once
 
-#include <sys/types.h>
-
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -58,8 +57,9 @@ class DownloadPlace {
   std::string target_;
   std::string dir_;  // private, beside the target
   std::string write_path_;
-  dev_t device_ = 0;
-  ino_t inode_ = 0;
+  // The claim file's identity on disk.
+  std::uint64_t device_ = 0;
+  std::uint64_t inode_ = 0;
   bool completed_ = false;
   bool empty_ = true;  // moved from, or already released
 };
