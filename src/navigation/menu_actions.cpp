@@ -1,41 +1,57 @@
 #include "navigation/menu_actions.hpp"
 
-#include <array>
-#include <utility>
-
+#include "navigation/app_menu.hpp"
 #include "navigation/panel_address.hpp"
 #include "navigation/program_state.hpp"
 
 namespace morvellan {
 namespace {
 
-constexpr std::string_view kGoPrefix = "git:";
 constexpr double kZoomStep = 0.1;
 
-// The search-focus script is a contract with the panel: it marks its search field "data-search".
-constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kScripts{{
-    {"ara", "(function(){var s=document.querySelector('[data-search]');if(s){s.focus();s.select();}})()"},
-    {"yenile", "location.reload()"},
-    {"geri", "history.back()"},
-    {"ileri", "history.forward()"},
-}};
+void apply_zoom_step(platform::App app, platform::Window& target, double d) {
+  app.state().zoom.step(target.label(), d, [&](double level) { (void)target.set_zoom(level); });
+}
 
 }  // namespace
 
-MenuAction parse_menu_action(std::string_view id) {
-  using enum MenuActionKind;
-  if (id == "site") return {site, {}};
-  if (id == "destek") return {support, {}};
-  if (id == "guncelleme") return {update, {}};
-  if (id == "yeni_pencere") return {new_window, {}};
-  for (auto [name, text] : kScripts)
-    if (id == name) return {script, text};
-  if (id == "tarayicida_ac") return {open_in_browser, {}};
-  if (id == "buyut") return {zoom_in, {}};
-  if (id == "kucult") return {zoom_out, {}};
-  if (id == "gercek") return {actual_size, {}};
-  if (id.starts_with(kGoPrefix)) return {navigate, id.substr(kGoPrefix.size())};
-  return {none, {}};
+void open_website(platform::App app) {
+  open_externally("https://" + app.state().config.website_host);
+}
+
+void mail_support(platform::App app) {
+  open_externally("mailto:" + app.state().config.support_email);
+}
+
+void request_update_check(platform::App app) { app.state().hooks.check_for_updates(app); }
+
+void open_panel_window(platform::App app) {
+  if (auto url = panel_url(app.state().config.panel_origin, "/"))
+    (void)app.state().hooks.open_window(app, *url);
+}
+
+void open_page_in_browser(platform::App app, platform::Window& target) {
+  auto shown_url = target.url();
+  open_externally(
+      browser_url(app.state().config, shown_url ? std::optional(*shown_url) : std::nullopt));
+}
+
+void zoom_in(platform::App app, platform::Window& target) { apply_zoom_step(app, target, kZoomStep); }
+
+void zoom_out(platform::App app, platform::Window& target) { apply_zoom_step(app, target, -kZoomStep); }
+
+void reset_zoom(platform::App app, platform::Window& target) {
+  app.state().zoom.reset(target.label(), [&](double level) { (void)target.set_zoom(level); });
+}
+
+void RunScript::operator()(platform::App, platform::Window& target) const { (void)target.run_script(script); }
+
+void GoTo::operator()(platform::App app, platform::Window& target) const {
+  if (auto url = panel_url(app.state().config.panel_origin, path)) {
+    (void)target.navigate(std::string(url->href()));
+    (void)target.show();
+    (void)target.focus();
+  }
 }
 
 std::optional<platform::Url> panel_url(std::string_view panel_origin, std::string_view path) {
@@ -52,59 +68,14 @@ std::string browser_url(const ProgramConfig& config, const std::optional<std::st
 }
 
 void handle_menu_event(platform::App app, std::string_view id) {
-  using enum MenuActionKind;
-  auto action = parse_menu_action(id);
-  const auto& config = app.state().config;
-  const auto& hooks = app.state().hooks;
-
-  switch (action.kind) {
-    case site:
-      open_externally("https://" + config.website_host);
-      return;
-    case support:
-      open_externally("mailto:" + config.support_email);
-      return;
-    case update:
-      hooks.check_for_updates(app);
-      return;
-    case new_window:
-      if (auto url = panel_url(config.panel_origin, "/")) (void)hooks.open_window(app, *url);
-      return;
-    default:
-      break;
+  const auto table = app_menu_table(app.state().config);
+  const MenuRow* row = find_menu_row(table, id);
+  if (!row) return;
+  if (auto* action = std::get_if<AppAction>(&row->action)) {
+    (*action)(app);
+    return;
   }
-
-  auto target = pick_target_window(app.windows());
-  if (!target) return;
-  // Every failure below (closed window, web view that refuses) is dropped, as for any cosmetic
-  // action.
-  switch (action.kind) {
-    case script:
-      (void)target->run_script(std::string(action.text));
-      break;
-    case open_in_browser: {
-      auto shown_url = target->url();
-      open_externally(browser_url(config, shown_url ? std::optional(*shown_url) : std::nullopt));
-      break;
-    }
-    case zoom_in:
-    case zoom_out:
-      app.state().zoom.step(target->label(), action.kind == zoom_in ? kZoomStep : -kZoomStep,
-                                 [&](double level) { (void)target->set_zoom(level); });
-      break;
-    case actual_size:
-      app.state().zoom.reset(target->label(), [&](double level) { (void)target->set_zoom(level); });
-      break;
-    case navigate:
-      if (auto url = panel_url(config.panel_origin, action.text)) {
-        (void)target->navigate(std::string(url->href()));
-        (void)target->show();
-        (void)target->focus();
-      }
-      break;
-    default:
-      break;
-  }
+  if (auto target = pick_target_window(app.windows())) std::get<PageAction>(row->action)(app, *target);
 }
 
 }  // namespace morvellan

@@ -1,41 +1,51 @@
-// The menu-event handler: what each item of the application menu does, and the decisions it
-// rests on (which action an identifier asks for, which window it acts on, which address).
+// The menu-event handler and what the application menu's items do, with the decisions they rest
+// on (which window a page action works on, which address).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "navigation/program_config.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/shell/window.hpp"
 #include "platform/url/url.hpp"
 
 namespace morvellan {
 
-enum class MenuActionKind {
-  // need no window
-  site,
-  support,
-  update,
-  new_window,
-  // act on the target window
-  script,
-  open_in_browser,
-  zoom_in,
-  zoom_out,
-  actual_size,
-  navigate,
-  none,
+// What choosing a menu item does, on the UI thread. An app action needs no window; a page action
+// works on the window pick_target_window chooses and is not run when there is none. Failures of a
+// page action (closed window, web view that refuses) are dropped, as for any cosmetic action.
+using AppAction = std::function<void(platform::App)>;
+using PageAction = std::function<void(platform::App, platform::Window&)>;
+using MenuAction = std::variant<AppAction, PageAction>;
+
+// App actions.
+void open_website(platform::App app);
+void mail_support(platform::App app);
+void request_update_check(platform::App app);
+void open_panel_window(platform::App app);  // on the panel root
+
+// Page actions.
+void open_page_in_browser(platform::App app, platform::Window& target);
+void zoom_in(platform::App app, platform::Window& target);
+void zoom_out(platform::App app, platform::Window& target);
+void reset_zoom(platform::App app, platform::Window& target);
+
+// Runs `script` in the page.
+struct RunScript {
+  std::string script;
+  void operator()(platform::App app, platform::Window& target) const;
 };
 
-struct MenuAction {
-  MenuActionKind kind = MenuActionKind::none;
-  std::string_view text;  // the script to run (betik) or the panel path (git)
+// Shows the panel page at `path` (from the panel origin) and brings the window forward.
+struct GoTo {
+  std::string path;
+  void operator()(platform::App app, platform::Window& target) const;
 };
-
-// Reads an identifier, compared byte for byte.
-MenuAction parse_menu_action(std::string_view id);
 
 // The panel origin text directly followed by `path`, parsed.
 std::optional<platform::Url> panel_url(std::string_view panel_origin, std::string_view path);
@@ -57,8 +67,10 @@ std::optional<P> pick_target_window(const std::vector<P>& windows) {
   return std::nullopt;
 }
 
-// The application's menu-event handler; runs on the UI thread and never waits. Reads the
-// ProgramConfig and the ProgramHooks from the App's managed state.
+// The application's menu-event handler: runs the action of the menu table's item with identifier
+// `id` (compared byte for byte); an identifier the table doesn't have does nothing. Runs on the UI
+// thread and never waits. Reads the ProgramConfig, the ProgramHooks and the zoom state from the
+// App's managed state.
 void handle_menu_event(platform::App app, std::string_view id);
 
 }  // namespace morvellan

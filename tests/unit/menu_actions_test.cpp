@@ -1,9 +1,13 @@
-// Decisions of the menu-event handler: what an identifier asks for, the target window, the
-// address a section or "Tarayıcıda Aç" leads to.
+// Decisions of the menu-event handler: the item an identifier reaches in the menu table and what
+// it does, the target window, the address a section or "Tarayıcıda Aç" leads to.
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
+#include <set>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "lib/config.hpp"
@@ -18,25 +22,68 @@ const morvellan::ProgramConfig& config() {
   return program;
 }
 
+using morvellan::app_menu_table;
 using morvellan::browser_url;
-using morvellan::MenuActionKind;
+using morvellan::find_menu_row;
+using morvellan::MenuAction;
+using morvellan::MenuRow;
 using morvellan::panel_url;
-using morvellan::parse_menu_action;
 using morvellan::pick_target_window;
 using morvellan::platform::Result;
 
+using AppFn = void (*)(morvellan::platform::App);
+using PageFn = void (*)(morvellan::platform::App, morvellan::platform::Window&);
+
+// What an action does, as far as it can be told without a window: the function it calls, the
+// script it runs or the panel path it opens.
+std::string describe(const MenuAction& action) {
+  const std::pair<AppFn, const char*> app_fns[] = {
+      {morvellan::open_website, "open_website"},
+      {morvellan::mail_support, "mail_support"},
+      {morvellan::request_update_check, "request_update_check"},
+      {morvellan::open_panel_window, "open_panel_window"},
+  };
+  const std::pair<PageFn, const char*> page_fns[] = {
+      {morvellan::open_page_in_browser, "open_page_in_browser"},
+      {morvellan::zoom_in, "zoom_in"},
+      {morvellan::zoom_out, "zoom_out"},
+      {morvellan::reset_zoom, "reset_zoom"},
+  };
+  if (const auto* app_action = std::get_if<morvellan::AppAction>(&action)) {
+    if (const auto* fn = app_action->target<AppFn>())
+      for (auto [known, name] : app_fns)
+        if (*fn == known) return name;
+    return "an unknown app action";
+  }
+  const auto& page_action = std::get<morvellan::PageAction>(action);
+  if (const auto* fn = page_action.target<PageFn>())
+    for (auto [known, name] : page_fns)
+      if (*fn == known) return name;
+  if (const auto* run = page_action.target<morvellan::RunScript>()) return "script " + run->script;
+  if (const auto* go = page_action.target<morvellan::GoTo>()) return "go to " + go->path;
+  return "an unknown page action";
+}
+
 struct IdRow {
+  const char* name;
   const char* id;
-  MenuActionKind kind;
-  const char* text;
+  std::string action;  // empty: the table has no such item
 };
+
+void PrintTo(const IdRow& row, std::ostream* o) { *o << '"' << row.id << '"'; }
 
 class MenuId : public testing::TestWithParam<IdRow> {};
 
 TEST_P(MenuId, ReadsByteForByte) {
-  auto e = parse_menu_action(GetParam().id);
-  EXPECT_EQ(e.kind, GetParam().kind);
-  EXPECT_EQ(e.text, GetParam().text);
+  const auto table = app_menu_table(config());
+  const MenuRow* row = find_menu_row(table, GetParam().id);
+  if (GetParam().action.empty()) {
+    EXPECT_EQ(row, nullptr) << row->id;
+    return;
+  }
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row->id, GetParam().id);
+  EXPECT_EQ(describe(row->action), GetParam().action);
 }
 
 constexpr const char* kSearchScript =
@@ -44,28 +91,64 @@ constexpr const char* kSearchScript =
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MenuId,
-    testing::Values(
-        IdRow{"site", MenuActionKind::site, ""}, IdRow{"destek", MenuActionKind::support, ""},
-        IdRow{"guncelleme", MenuActionKind::update, ""},
-        IdRow{"yeni_pencere", MenuActionKind::new_window, ""},
-        IdRow{"ara", MenuActionKind::script, kSearchScript},
-        IdRow{"yenile", MenuActionKind::script, "location.reload()"},
-        IdRow{"geri", MenuActionKind::script, "history.back()"},
-        IdRow{"ileri", MenuActionKind::script, "history.forward()"},
-        IdRow{"tarayicida_ac", MenuActionKind::open_in_browser, ""},
-        IdRow{"buyut", MenuActionKind::zoom_in, ""}, IdRow{"kucult", MenuActionKind::zoom_out, ""},
-        IdRow{"gercek", MenuActionKind::actual_size, ""}, IdRow{"git:/", MenuActionKind::navigate, "/"},
-        IdRow{"git:/policeler?durum=yaklasan", MenuActionKind::navigate, "/policeler?durum=yaklasan"},
-        IdRow{"git:/musteriler/yeni", MenuActionKind::navigate, "/musteriler/yeni"},
-        IdRow{"Yenile", MenuActionKind::none, ""}, IdRow{"yenile ", MenuActionKind::none, ""},
-        IdRow{"GIT:/", MenuActionKind::none, ""}, IdRow{"git", MenuActionKind::none, ""},
-        IdRow{"", MenuActionKind::none, ""}, IdRow{"win.kapat", MenuActionKind::none, ""}));
+    testing::Values(IdRow{"Website", "site", "open_website"}, IdRow{"SupportMail", "destek", "mail_support"},
+                    IdRow{"UpdateCheck", "guncelleme", "request_update_check"},
+                    IdRow{"NewWindow", "yeni_pencere", "open_panel_window"},
+                    IdRow{"FocusSearch", "ara", std::string("script ") + kSearchScript},
+                    IdRow{"Reload", "yenile", "script location.reload()"},
+                    IdRow{"Back", "geri", "script history.back()"},
+                    IdRow{"Forward", "ileri", "script history.forward()"},
+                    IdRow{"OpenInBrowser", "tarayicida_ac", "open_page_in_browser"},
+                    IdRow{"ZoomIn", "buyut", "zoom_in"}, IdRow{"ZoomOut", "kucult", "zoom_out"},
+                    IdRow{"ActualSize", "gercek", "reset_zoom"}, IdRow{"GoToDashboard", "git:/", "go to /"},
+                    IdRow{"GoToWithQuery", "git:/policeler?durum=yaklasan",
+                          "go to /policeler?durum=yaklasan"},
+                    IdRow{"GoToNestedPath", "git:/musteriler/yeni", "go to /musteriler/yeni"},
+                    IdRow{"OtherCase", "Yenile", ""}, IdRow{"TrailingBlank", "yenile ", ""},
+                    IdRow{"PrefixInCapitals", "GIT:/", ""}, IdRow{"PrefixWithoutColon", "git", ""},
+                    IdRow{"PrefixWithoutPath", "git:", ""}, IdRow{"SectionNotInTheMenu", "git:/raporlar", ""},
+                    IdRow{"Empty", "", ""}, IdRow{"PredefinedAction", "win.kapat", ""}),
+    [](const testing::TestParamInfo<IdRow>& i) { return i.param.name; });
 
-TEST(MenuId, EveryCustomItemOfTheMenuHasAnAction) {
+TEST(MenuTable, EveryIdentifierIsUniqueAndResolvesToItsRow) {
+  const auto table = app_menu_table(config());
+  std::set<std::string> seen;
+  for (const auto& submenu : table) {
+    for (const auto& entry : submenu.entries) {
+      if (const auto* row = std::get_if<MenuRow>(&entry)) {
+        EXPECT_TRUE(seen.insert(row->id).second) << "twice: " << row->id;
+        EXPECT_EQ(find_menu_row(table, row->id), row) << row->id;
+      }
+    }
+  }
+  EXPECT_FALSE(seen.empty());
+}
+
+// Panel sections are reached by identifiers "git:" + path; the path is what the item opens.
+TEST(MenuTable, GoItemsOpenThePathOfTheirIdentifier) {
+  for (const auto& submenu : app_menu_table(config())) {
+    for (const auto& entry : submenu.entries) {
+      const auto* row = std::get_if<MenuRow>(&entry);
+      if (!row) continue;
+      const auto* page_action = std::get_if<morvellan::PageAction>(&row->action);
+      const auto* go = page_action ? page_action->target<morvellan::GoTo>() : nullptr;
+      EXPECT_EQ(row->id.starts_with("git:"), go != nullptr) << row->id;
+      if (go) {
+        EXPECT_EQ("git:" + go->path, row->id);
+      }
+    }
+  }
+}
+
+TEST(MenuTable, EveryCustomItemOfTheMenuBarIsARowOfTheTable) {
+  const auto table = app_menu_table(config());
   for (const auto& submenu : morvellan::app_menu(config())) {
     for (const auto& item : submenu.items) {
-      if (auto* o = std::get_if<morvellan::platform::CustomItem>(&item)) {
-        EXPECT_NE(parse_menu_action(o->id).kind, MenuActionKind::none) << o->id;
+      if (const auto* o = std::get_if<morvellan::platform::CustomItem>(&item)) {
+        const MenuRow* row = find_menu_row(table, o->id);
+        ASSERT_NE(row, nullptr) << o->id;
+        EXPECT_EQ(row->label, o->label) << o->id;
+        EXPECT_EQ(row->shortcut, o->shortcut) << o->id;
       }
     }
   }
