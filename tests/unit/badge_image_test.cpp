@@ -62,7 +62,7 @@ TEST(PngDecoder, RejectsNonPngData) {
   corrupted[corrupted.size() / 2] ^= 0xFF;  // inside the compressed pixels: the checksum no longer holds
   const std::vector<std::uint8_t> gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0};
   for (const auto& data : {half, corrupted, gif, std::vector<std::uint8_t>{}})
-    EXPECT_FALSE(platform::decode_png(data)) << data.size() << " bayt";
+    EXPECT_FALSE(platform::decode_png(data)) << data.size() << " bytes";
 }
 
 }  // namespace
