@@ -63,13 +63,13 @@ TEST_P(BrotliRoundTrip, DecodedDataEqualsTheOriginal) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, BrotliRoundTrip,
-    testing::Values(RoundTrip{"bos", "", 11},
-                    RoundTrip{"turkce_metin", "Morvellan açılıyor… İnternet bağlantısı yok", 11},
+    testing::Values(RoundTrip{"empty", "", 11},
+                    RoundTrip{"turkish_text", "Morvellan açılıyor… İnternet bağlantısı yok", 11},
                     // Several output buffers from a tiny input: the decoder asks for more room.
-                    RoundTrip{"yuksek_oran", std::string(3 * 1024 * 1024, 'a'), 11},
+                    RoundTrip{"high_ratio", std::string(3 * 1024 * 1024, 'a'), 11},
                     // Incompressible and larger than one output buffer, at the fastest setting.
-                    RoundTrip{"rastgele_1mib", random_data(1024 * 1024), 0},
-                    RoundTrip{"sifir_baytlar", std::string(70000, '\0'), 5}),
+                    RoundTrip{"random_1mib", random_data(1024 * 1024), 0},
+                    RoundTrip{"zero_bytes", std::string(70000, '\0'), 5}),
     [](const auto& row) { return std::string(row.param.name); });
 
 // ---- Brotli input that must be refused --------------------------------------------------------
@@ -91,8 +91,8 @@ TEST(BrotliDecode, CorruptOrTruncatedDataIsAnError) {
     const char* name;
     std::span<const std::uint8_t> data;
   } rows[] = {
-      {"eksik", missing}, {"fazladan_bayt", with_extra}, {"bozuk", corrupted}, {"duz_metin", garbage},
-      {"bos_girdi", {}},
+      {"truncated", missing},  {"extra_byte", with_extra}, {"corrupted", corrupted},
+      {"plain_text", garbage}, {"empty_input", {}},
   };
   for (const auto& s : rows) {
     auto result = brotli_decode(s.data);
@@ -142,31 +142,30 @@ TEST_P(FindAsset, ServesOnlyTheAssetAtItsOwnAddress) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, FindAsset,
-    testing::Values(Request{"sayfa", "morvellan://uygulama.invalid/index.html", "/index.html"},
-                    Request{"alt_klasor", "morvellan://uygulama.invalid/a/stil.css", "/a/stil.css"},
-                    Request{"sorgu_yok_sayilir", "morvellan://uygulama.invalid/index.html?x=1",
-                            "/index.html"},
-                    Request{"parca_yok_sayilir", "morvellan://uygulama.invalid/index.html#b", "/index.html"},
-                    Request{"buyuk_harfli_sema", "MORVELLAN://uygulama.invalid/index.html", "/index.html"},
-                    Request{"kok", "morvellan://uygulama.invalid/", nullptr},
-                    Request{"yolsuz", "morvellan://uygulama.invalid", nullptr},
-                    Request{"bilinmeyen_yol", "morvellan://uygulama.invalid/yok.html", nullptr},
-                    Request{"buyuk_harfli_yol", "morvellan://uygulama.invalid/INDEX.HTML", nullptr},
-                    Request{"sonda_egik_cizgi", "morvellan://uygulama.invalid/index.html/", nullptr},
-                    Request{"yuzde_kodlu_yol", "morvellan://uygulama.invalid/%69ndex.html", nullptr},
-                    Request{"ust_klasor", "morvellan://uygulama.invalid/a/../index.html", nullptr},
-                    Request{"disk_yolu", "morvellan://uygulama.invalid/etc/passwd", nullptr},
-                    Request{"baska_host", "morvellan://baska.invalid/index.html", nullptr},
-                    Request{"host_uzantisi", "morvellan://uygulama.invalid.example/index.html", nullptr},
-                    Request{"alt_alan", "morvellan://x.uygulama.invalid/index.html", nullptr},
-                    Request{"hostsuz", "morvellan:///index.html", nullptr},
-                    Request{"egik_cizgisiz", "morvellan:uygulama.invalid/index.html", nullptr},
-                    Request{"sorgu_hostta", "morvellan://uygulama.invalid?/index.html", nullptr},
-                    Request{"kullanici_adi", "morvellan://ad@uygulama.invalid/index.html", nullptr},
+    testing::Values(Request{"page", "morvellan://uygulama.invalid/index.html", "/index.html"},
+                    Request{"subfolder", "morvellan://uygulama.invalid/a/stil.css", "/a/stil.css"},
+                    Request{"query_ignored", "morvellan://uygulama.invalid/index.html?x=1", "/index.html"},
+                    Request{"fragment_ignored", "morvellan://uygulama.invalid/index.html#b", "/index.html"},
+                    Request{"scheme_in_capitals", "MORVELLAN://uygulama.invalid/index.html", "/index.html"},
+                    Request{"root", "morvellan://uygulama.invalid/", nullptr},
+                    Request{"without_path", "morvellan://uygulama.invalid", nullptr},
+                    Request{"unknown_path", "morvellan://uygulama.invalid/yok.html", nullptr},
+                    Request{"path_in_capitals", "morvellan://uygulama.invalid/INDEX.HTML", nullptr},
+                    Request{"trailing_slash", "morvellan://uygulama.invalid/index.html/", nullptr},
+                    Request{"percent_encoded_path", "morvellan://uygulama.invalid/%69ndex.html", nullptr},
+                    Request{"parent_folder", "morvellan://uygulama.invalid/a/../index.html", nullptr},
+                    Request{"disk_path", "morvellan://uygulama.invalid/etc/passwd", nullptr},
+                    Request{"other_host", "morvellan://baska.invalid/index.html", nullptr},
+                    Request{"host_extended", "morvellan://uygulama.invalid.example/index.html", nullptr},
+                    Request{"subdomain", "morvellan://x.uygulama.invalid/index.html", nullptr},
+                    Request{"without_host", "morvellan:///index.html", nullptr},
+                    Request{"without_slashes", "morvellan:uygulama.invalid/index.html", nullptr},
+                    Request{"query_in_host", "morvellan://uygulama.invalid?/index.html", nullptr},
+                    Request{"user_name", "morvellan://ad@uygulama.invalid/index.html", nullptr},
                     Request{"port", "morvellan://uygulama.invalid:8443/index.html", nullptr},
                     Request{"https", "https://uygulama.invalid/index.html", nullptr},
-                    Request{"dosya", "file:///index.html", nullptr}, Request{"bos", "", nullptr},
-                    Request{"cop", "::::", nullptr}),
+                    Request{"file", "file:///index.html", nullptr}, Request{"empty", "", nullptr},
+                    Request{"garbage", "::::", nullptr}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(LocalPageUrl, TurnsAnEmbeddedPagePathIntoASchemeUrl) {

@@ -48,7 +48,7 @@ TEST_P(PatternCompilation, CompilesTheSupportedSubsetAndRefusesTheRest) {
   const auto& line = GetParam();
   auto result = compile_remote_pattern(line.pattern);
   if (!line.expected) {
-    EXPECT_FALSE(result) << line.pattern << " derlendi: " << (result ? result->host : "");
+    EXPECT_FALSE(result) << line.pattern << " compiled: " << (result ? result->host : "");
     return;
   }
   ASSERT_TRUE(result) << result.error().message;
@@ -60,32 +60,32 @@ TEST_P(PatternCompilation, CompilesTheSupportedSubsetAndRefusesTheRest) {
 INSTANTIATE_TEST_SUITE_P(
     Table, PatternCompilation,
     testing::Values(
-        PatternRow{"port_ile", "https://panel.localhost:47443/*",
+        PatternRow{"with_port", "https://panel.localhost:47443/*",
                    RemotePattern{"https", "panel.localhost", "47443"}},
-        PatternRow{"portsuz", "https://panel.morvellan.com.tr/*",
+        PatternRow{"without_port", "https://panel.morvellan.com.tr/*",
                    RemotePattern{"https", "panel.morvellan.com.tr", ""}},
-        PatternRow{"varsayilan_port_duser", "https://panel.localhost:443/*",
+        PatternRow{"default_port_dropped", "https://panel.localhost:443/*",
                    RemotePattern{"https", "panel.localhost", ""}},
-        PatternRow{"buyuk_harf", "HTTPS://Panel.LOCALHOST/*", RemotePattern{"https", "panel.localhost", ""}},
+        PatternRow{"capitals", "HTTPS://Panel.LOCALHOST/*", RemotePattern{"https", "panel.localhost", ""}},
         PatternRow{"idna", "https://b\xc3\xbc\x72o.example/*",
                    RemotePattern{"https", "xn--bro-hoa.example", ""}},
-        PatternRow{"yolsuz", "https://panel.localhost", RemotePattern{"https", "panel.localhost", ""}},
-        PatternRow{"joker_host", "https://*.panel.localhost/*", std::nullopt},
-        PatternRow{"grup_host", "https://{sub.}?panel.localhost/*", std::nullopt},
-        PatternRow{"adli_port", "https://panel.localhost::port/*", std::nullopt},
-        PatternRow{"joker_port", "https://panel.localhost:*/*", std::nullopt},
-        PatternRow{"dar_yol", "https://panel.localhost/musteriler/*", std::nullopt},
+        PatternRow{"without_path", "https://panel.localhost", RemotePattern{"https", "panel.localhost", ""}},
+        PatternRow{"wildcard_host", "https://*.panel.localhost/*", std::nullopt},
+        PatternRow{"group_in_host", "https://{sub.}?panel.localhost/*", std::nullopt},
+        PatternRow{"named_port", "https://panel.localhost::port/*", std::nullopt},
+        PatternRow{"wildcard_port", "https://panel.localhost:*/*", std::nullopt},
+        PatternRow{"narrower_path", "https://panel.localhost/musteriler/*", std::nullopt},
         PatternRow{"full_path", "https://panel.localhost/", std::nullopt},
-        PatternRow{"sorgu", "https://panel.localhost/*?a=1", std::nullopt},
-        PatternRow{"parca", "https://panel.localhost/*#x", std::nullopt},
-        PatternRow{"kullanici", "https://ali@panel.localhost/*", std::nullopt},
+        PatternRow{"query", "https://panel.localhost/*?a=1", std::nullopt},
+        PatternRow{"fragment", "https://panel.localhost/*#x", std::nullopt},
+        PatternRow{"user_name", "https://ali@panel.localhost/*", std::nullopt},
         PatternRow{"ipv6", "https://[\\:\\:1]/*", std::nullopt},
-        PatternRow{"joker_sema", "http{s}?://panel.localhost/*", std::nullopt},
-        PatternRow{"baska_sema", "ftp://panel.localhost/*", std::nullopt},
-        PatternRow{"semasiz", "panel.localhost/*", std::nullopt},
+        PatternRow{"wildcard_scheme", "http{s}?://panel.localhost/*", std::nullopt},
+        PatternRow{"other_scheme", "ftp://panel.localhost/*", std::nullopt},
+        PatternRow{"without_scheme", "panel.localhost/*", std::nullopt},
         PatternRow{"empty_host", "https:///*", std::nullopt},
-        PatternRow{"port_sayi_degil", "https://panel.localhost:8a/*", std::nullopt},
-        PatternRow{"port_asiri", "https://panel.localhost:70000/*", std::nullopt}),
+        PatternRow{"port_not_a_number", "https://panel.localhost:8a/*", std::nullopt},
+        PatternRow{"port_out_of_range", "https://panel.localhost:70000/*", std::nullopt}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PatternMatching, SchemeHostAndPortMustMatchExactly) {
@@ -152,10 +152,10 @@ std::string replace_lone_surrogates(const std::string& text) {
 // the data says: the components, and whether each input matches.
 TEST(PatternMatching, AgreesWithTheUrlPatternTestData) {
   std::ifstream file(MORVELLAN_TESTDATA_DIR "/wpt-url/urlpatterntestdata.json");
-  ASSERT_TRUE(file) << "urlpatterntestdata.json okunamadı";
+  ASSERT_TRUE(file) << "urlpatterntestdata.json could not be read";
   std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   auto data = nlohmann::json::parse(replace_lone_surrogates(content), nullptr, false);
-  ASSERT_FALSE(data.is_discarded()) << "urlpatterntestdata.json çözülemedi";
+  ASSERT_FALSE(data.is_discarded()) << "urlpatterntestdata.json is not JSON";
   int tried = 0;
   for (const auto& line : data) {
     if (!line.contains("pattern") || line["pattern"].size() != 1 || !line["pattern"][0].is_string()) continue;
@@ -163,7 +163,7 @@ TEST(PatternMatching, AgreesWithTheUrlPatternTestData) {
     auto pattern = compile_remote_pattern(text);
     if (!pattern) continue;
     const auto& expected = line["expected_obj"];
-    ASSERT_TRUE(expected.is_object()) << text << " veride hatalı, bizde derlendi";
+    ASSERT_TRUE(expected.is_object()) << text << " fails in the data but compiled here";
     EXPECT_EQ(pattern->scheme, expected.value("protocol", "*")) << text;
     EXPECT_EQ(pattern->host, expected.value("hostname", "*")) << text;
     EXPECT_EQ(pattern->port, expected.value("port", "")) << text;
@@ -176,7 +176,7 @@ TEST(PatternMatching, AgreesWithTheUrlPatternTestData) {
     EXPECT_EQ(pattern_matches(*pattern, *url), should_match) << text << " ~ " << line["inputs"][0];
     ++tried;
   }
-  EXPECT_GT(tried, 0) << "verinin hiçbir satırı desteklenen altkümede değil";
+  EXPECT_GT(tried, 0) << "no row of the data is in the supported subset";
 }
 
 // ---- Window-label globs -----------------------------------------------------------------------
@@ -251,7 +251,7 @@ struct CheckRow {
 };
 
 void PrintTo(const CheckRow& s, std::ostream* os) {
-  *os << s.command << " " << s.origin << " " << s.window.value_or("(pencere yok)");
+  *os << s.command << " " << s.origin << " " << s.window.value_or("(no window)");
 }
 
 class AccessCheck : public testing::TestWithParam<CheckRow> {};
@@ -263,7 +263,7 @@ TEST_P(AccessCheck, OnlyLocalAndPanelPages) {
   std::optional<std::string_view> label;
   if (s.window) label = *s.window;
   EXPECT_EQ(has_access(table, s.command, origin, label, label), s.allowed)
-      << s.command << " " << s.origin << " " << s.window.value_or("(pencere yok)");
+      << s.command << " " << s.origin << " " << s.window.value_or("(no window)");
 }
 
 std::vector<CheckRow> check_rows() {
@@ -272,43 +272,44 @@ std::vector<CheckRow> check_rows() {
   std::vector<CheckRow> rows;
   for (const char* command : {"bildir", "pencere", "rozet", "tarayici", "uygulama:surum"}) {
     rows.push_back({"panel_main", command, panel, "main", true});
-    rows.push_back({"yerel_main", command, local_origin(), "main", true});
+    rows.push_back({"local_main", command, local_origin(), "main", true});
   }
-  rows.insert(rows.end(),
-              {
-                  {"panel_p3_rozet", "rozet", panel, "p-3", true},
-                  {"yerel_p1_pencere", "pencere", local_origin(), "p-1", true},
-                  {"http_panel", "pencere", "http://" + host + port, "main", false},
-                  {"baska_port", "bildir", "https://" + host + ":" + other_port(), "main", false},
-                  {"sondaki_nokta", "bildir", "https://" + host + "." + port, "main", false},
-                  {"alt_alan", "bildir", "https://a." + host + port, "main", false},
-                  {"benzer_sonek", "bildir", "https://" + host + "x" + port, "main", false},
-                  {"benzer_onek", "bildir", "https://x" + host + port, "main", false},
-                  {"ust_alan", "bildir", "https://" + host + ".evil.example" + port, "main", false},
-                  {"baska_host", "bildir", "https://localhost" + port, "main", false},
-                  {"null_koken", "bildir", "null", "main", false},
-                  {"koken_yok", "bildir", "", "main", false},
-                  {"yerel_host_https", "bildir", "https://" + config().hosts.local_asset_host, "main", false},
-                  {"varlik_semasi_baska_host", "bildir", "morvellan://" + host, "main", false},
-                  {"pencere_yok", "bildir", panel, std::nullopt, false},
-                  {"buyuk_harf_komut", "Bildir", panel, "main", false},
-                  {"bosluklu_komut", "bildir ", panel, "main", false},
-                  {"bos_komut", "", panel, "main", false},
-                  {"iletisim_mesaj", "iletisim:mesaj", panel, "main", false},
-                  {"iletisim_onay", "iletisim:onay", panel, "main", false},
-                  {"bildirim_goster", "bildirim:goster", panel, "main", false},
-                  {"acici_ac", "acici:ac", panel, "main", false},
-                  {"guncelleme", "guncelleme:kur", panel, "main", false},
-                  {"yerlesim", "yerlesim:kaydet", panel, "main", false},
-                  {"olay_dinle", "olay:dinle", local_origin(), "main", false},
-                  {"pencere_kapat", "pencere:kapat", local_origin(), "main", false},
-              });
+  rows.insert(
+      rows.end(),
+      {
+          {"panel_p3_rozet", "rozet", panel, "p-3", true},
+          {"local_p1_pencere", "pencere", local_origin(), "p-1", true},
+          {"http_panel", "pencere", "http://" + host + port, "main", false},
+          {"other_port", "bildir", "https://" + host + ":" + other_port(), "main", false},
+          {"trailing_dot", "bildir", "https://" + host + "." + port, "main", false},
+          {"subdomain", "bildir", "https://a." + host + port, "main", false},
+          {"similar_suffix", "bildir", "https://" + host + "x" + port, "main", false},
+          {"similar_prefix", "bildir", "https://x" + host + port, "main", false},
+          {"under_another_domain", "bildir", "https://" + host + ".evil.example" + port, "main", false},
+          {"other_host", "bildir", "https://localhost" + port, "main", false},
+          {"null_origin", "bildir", "null", "main", false},
+          {"no_origin", "bildir", "", "main", false},
+          {"local_host_over_https", "bildir", "https://" + config().hosts.local_asset_host, "main", false},
+          {"asset_scheme_other_host", "bildir", "morvellan://" + host, "main", false},
+          {"no_window", "bildir", panel, std::nullopt, false},
+          {"command_in_capitals", "Bildir", panel, "main", false},
+          {"command_with_a_blank", "bildir ", panel, "main", false},
+          {"empty_command", "", panel, "main", false},
+          {"not_listed_iletisim_mesaj", "iletisim:mesaj", panel, "main", false},
+          {"not_listed_iletisim_onay", "iletisim:onay", panel, "main", false},
+          {"not_listed_bildirim_goster", "bildirim:goster", panel, "main", false},
+          {"not_listed_acici_ac", "acici:ac", panel, "main", false},
+          {"not_listed_guncelleme_kur", "guncelleme:kur", panel, "main", false},
+          {"not_listed_yerlesim_kaydet", "yerlesim:kaydet", panel, "main", false},
+          {"not_listed_olay_dinle", "olay:dinle", local_origin(), "main", false},
+          {"not_listed_pencere_kapat", "pencere:kapat", local_origin(), "main", false},
+      });
   return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, AccessCheck, testing::ValuesIn(check_rows()), [](const auto& row) {
   std::string name = row.param.name;
-  if (name == "panel_main" || name == "yerel_main") {
+  if (name == "panel_main" || name == "local_main") {
     std::string command = row.param.command;
     for (auto& c : command)
       if (c == ':') c = '_';

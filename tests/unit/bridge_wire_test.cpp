@@ -53,24 +53,24 @@ TEST_P(BadMessage, GivesAClearError) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadMessage,
     testing::Values(
-        BadRow{"bos", "", "Invalid bridge call: no caller"},
-        BadRow{"arayan_yok", R"({"komut":"bildir","argumanlar":{}})", "Invalid bridge call: no caller"},
-        BadRow{"bos_arayan", R"( {"komut":"bildir","argumanlar":{}})", "Invalid bridge call: no caller"},
-        BadRow{"json_degil", message("komut=bildir"), "Invalid bridge call: not JSON"},
-        BadRow{"bos_cagri", message(""), "Invalid bridge call: not JSON"},
-        BadRow{"yarim_json", message(R"({"komut":"bildir")"), "Invalid bridge call: not JSON"},
-        BadRow{"gecersiz_utf8", message("{\"komut\":\"\xff\",\"argumanlar\":{}}"),
+        BadRow{"empty", "", "Invalid bridge call: no caller"},
+        BadRow{"no_caller", R"({"komut":"bildir","argumanlar":{}})", "Invalid bridge call: no caller"},
+        BadRow{"empty_caller", R"( {"komut":"bildir","argumanlar":{}})", "Invalid bridge call: no caller"},
+        BadRow{"not_json", message("komut=bildir"), "Invalid bridge call: not JSON"},
+        BadRow{"empty_call", message(""), "Invalid bridge call: not JSON"},
+        BadRow{"half_json", message(R"({"komut":"bildir")"), "Invalid bridge call: not JSON"},
+        BadRow{"invalid_utf8", message("{\"komut\":\"\xff\",\"argumanlar\":{}}"),
                "Invalid bridge call: not JSON"},
-        BadRow{"yalniz_vekil", message(R"({"komut":"\ud800","argumanlar":{}})"),
+        BadRow{"lone_surrogate", message(R"({"komut":"\ud800","argumanlar":{}})"),
                "Invalid bridge call: not JSON"},
-        BadRow{"dizi", message(R"(["bildir",{}])"), "Invalid bridge call: not an object"},
-        BadRow{"komut_yok", message(R"({"argumanlar":{}})"),
+        BadRow{"array", message(R"(["bildir",{}])"), "Invalid bridge call: not an object"},
+        BadRow{"without_komut", message(R"({"argumanlar":{}})"),
                "Invalid bridge call: \"komut\" must be a string"},
-        BadRow{"komut_sayi", message(R"({"komut":1,"argumanlar":{}})"),
+        BadRow{"komut_a_number", message(R"({"komut":1,"argumanlar":{}})"),
                "Invalid bridge call: \"komut\" must be a string"},
-        BadRow{"argumanlar_yok", message(R"({"komut":"bildir"})"),
+        BadRow{"without_argumanlar", message(R"({"komut":"bildir"})"),
                "Invalid bridge call: \"argumanlar\" must be an object"},
-        BadRow{"argumanlar_dizi", message(R"({"komut":"bildir","argumanlar":[]})"),
+        BadRow{"argumanlar_an_array", message(R"({"komut":"bildir","argumanlar":[]})"),
                "Invalid bridge call: \"argumanlar\" must be an object"},
         BadRow{"argumanlar_null", message(R"({"komut":"bildir","argumanlar":null})"),
                "Invalid bridge call: \"argumanlar\" must be an object"}),
@@ -141,7 +141,7 @@ TEST(Completion, EndsWithAnErrorIfNeverAnswered) {
     Completion t([&](Result<nlohmann::json> s) { received.push_back(s ? s->dump() : s.error().message); });
     auto copy = t;
     { auto other = copy; }
-    EXPECT_TRUE(received.empty()) << "kopyalar dururken çağrı bitmemeli";
+    EXPECT_TRUE(received.empty()) << "the call ended while copies of its completion remain";
   }
   EXPECT_EQ(received, std::vector<std::string>{std::string(no_result_error)});
 }

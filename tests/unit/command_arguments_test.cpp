@@ -28,7 +28,7 @@ TEST_P(NumberArgument, OnlyAnIntegerInRange) {
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(*result, *s.expected);
   } else {
-    ASSERT_FALSE(result) << "kabul edildi: " << *result;
+    ASSERT_FALSE(result) << "accepted: " << *result;
     EXPECT_EQ(result.error().message, s.error);
   }
 }
@@ -38,27 +38,28 @@ constexpr const char* missing = "Command rozet: argument sayi is missing";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, NumberArgument,
-    testing::Values(NumberRow{"sifir", R"({"sayi":0})", 0u, nullptr},
-                    NumberRow{"eksi_sifir", R"({"sayi":-0})", 0u, nullptr},
-                    NumberRow{"bir", R"({"sayi":1})", 1u, nullptr},
-                    NumberRow{"yedi", R"({"sayi":7})", 7u, nullptr},
-                    NumberRow{"en_buyuk", R"({"sayi":4294967295})", 4294967295u, nullptr},
-                    NumberRow{"fazla_uye", R"({"sayi":3,"Sayi":"x","baska":[]})", 3u, nullptr},
-                    NumberRow{"eksi_bir", R"({"sayi":-1})", std::nullopt, not_in_range},
-                    NumberRow{"cok_eksi", R"({"sayi":-9223372036854775808})", std::nullopt, not_in_range},
-                    NumberRow{"kesirli", R"({"sayi":2.5})", std::nullopt, not_in_range},
+    testing::Values(NumberRow{"zero", R"({"sayi":0})", 0u, nullptr},
+                    NumberRow{"minus_zero", R"({"sayi":-0})", 0u, nullptr},
+                    NumberRow{"one", R"({"sayi":1})", 1u, nullptr},
+                    NumberRow{"seven", R"({"sayi":7})", 7u, nullptr},
+                    NumberRow{"largest", R"({"sayi":4294967295})", 4294967295u, nullptr},
+                    NumberRow{"extra_members", R"({"sayi":3,"Sayi":"x","baska":[]})", 3u, nullptr},
+                    NumberRow{"minus_one", R"({"sayi":-1})", std::nullopt, not_in_range},
+                    NumberRow{"far_below_zero", R"({"sayi":-9223372036854775808})", std::nullopt,
+                              not_in_range},
+                    NumberRow{"fraction", R"({"sayi":2.5})", std::nullopt, not_in_range},
                     NumberRow{"whole_written_as_fraction", R"({"sayi":2.0})", std::nullopt, not_in_range},
-                    NumberRow{"us", R"({"sayi":1e3})", std::nullopt, not_in_range},
-                    NumberRow{"tasan", R"({"sayi":4294967296})", std::nullopt, not_in_range},
-                    NumberRow{"cok_tasan", R"({"sayi":18446744073709551615})", std::nullopt, not_in_range},
-                    NumberRow{"u64_otesi", R"({"sayi":18446744073709551616})", std::nullopt, not_in_range},
-                    NumberRow{"metin", R"({"sayi":"3"})", std::nullopt, not_in_range},
+                    NumberRow{"exponent", R"({"sayi":1e3})", std::nullopt, not_in_range},
+                    NumberRow{"just_too_large", R"({"sayi":4294967296})", std::nullopt, not_in_range},
+                    NumberRow{"largest_u64", R"({"sayi":18446744073709551615})", std::nullopt, not_in_range},
+                    NumberRow{"beyond_u64", R"({"sayi":18446744073709551616})", std::nullopt, not_in_range},
+                    NumberRow{"string", R"({"sayi":"3"})", std::nullopt, not_in_range},
                     NumberRow{"null", R"({"sayi":null})", std::nullopt, not_in_range},
-                    NumberRow{"dogru", R"({"sayi":true})", std::nullopt, not_in_range},
-                    NumberRow{"dizi", R"({"sayi":[1]})", std::nullopt, not_in_range},
-                    NumberRow{"nesne", R"({"sayi":{}})", std::nullopt, not_in_range},
-                    NumberRow{"yok", R"({})", std::nullopt, missing},
-                    NumberRow{"buyuk_harf_anahtar", R"({"Sayi":1})", std::nullopt, missing},
+                    NumberRow{"boolean", R"({"sayi":true})", std::nullopt, not_in_range},
+                    NumberRow{"array", R"({"sayi":[1]})", std::nullopt, not_in_range},
+                    NumberRow{"object", R"({"sayi":{}})", std::nullopt, not_in_range},
+                    NumberRow{"missing", R"({})", std::nullopt, missing},
+                    NumberRow{"key_in_capitals", R"({"Sayi":1})", std::nullopt, missing},
                     NumberRow{"key_with_a_blank", R"({"sayi ":1})", std::nullopt, missing}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -78,7 +79,7 @@ TEST_P(TextArgument, OnlyAJsonString) {
     ASSERT_TRUE(result) << result.error().message;
     EXPECT_EQ(*result, *s.expected);
   } else {
-    ASSERT_FALSE(result) << "kabul edildi: " << *result;
+    ASSERT_FALSE(result) << "accepted: " << *result;
     EXPECT_EQ(result.error().message, s.error);
   }
 }
@@ -87,17 +88,17 @@ constexpr const char* not_a_string = "Command bildir: argument baslik must be a 
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TextArgument,
-    testing::Values(TextRow{"dizgi", R"({"baslik":"Poliçe"})", "Poliçe", nullptr},
+    testing::Values(TextRow{"string", R"({"baslik":"Poliçe"})", "Poliçe", nullptr},
                     TextRow{"empty", R"({"baslik":""})", "", nullptr},
-                    TextRow{"kacisli", R"({"baslik":"a\u0000b\n"})", std::string("a\0b\n", 4), nullptr},
-                    TextRow{"sayi", R"({"baslik":1})", std::nullopt, not_a_string},
+                    TextRow{"escapes", R"({"baslik":"a\u0000b\n"})", std::string("a\0b\n", 4), nullptr},
+                    TextRow{"number", R"({"baslik":1})", std::nullopt, not_a_string},
                     TextRow{"null", R"({"baslik":null})", std::nullopt, not_a_string},
-                    TextRow{"dogru", R"({"baslik":false})", std::nullopt, not_a_string},
-                    TextRow{"dizi", R"({"baslik":["x"]})", std::nullopt, not_a_string},
-                    TextRow{"nesne", R"({"baslik":{"x":"y"}})", std::nullopt, not_a_string},
-                    TextRow{"yok", R"({"metin":"x"})", std::nullopt,
+                    TextRow{"boolean", R"({"baslik":false})", std::nullopt, not_a_string},
+                    TextRow{"array", R"({"baslik":["x"]})", std::nullopt, not_a_string},
+                    TextRow{"object", R"({"baslik":{"x":"y"}})", std::nullopt, not_a_string},
+                    TextRow{"missing", R"({"metin":"x"})", std::nullopt,
                             "Command bildir: argument baslik is missing"},
-                    TextRow{"buyuk_harf", R"({"BASLIK":"x"})", std::nullopt,
+                    TextRow{"key_in_capitals", R"({"BASLIK":"x"})", std::nullopt,
                             "Command bildir: argument baslik is missing"}),
     [](const auto& row) { return std::string(row.param.name); });
 
@@ -122,25 +123,25 @@ TEST(Truncation, CountsUnicodeScalarValues) {
     std::size_t limit;
     std::string expected;
   } rows[] = {
-      {"kisa", "Poliçe", 120, "Poliçe"},
-      {"bos", "", 120, ""},
-      {"tam_sinir", repeat("a", 120), 120, repeat("a", 120)},
-      {"bir_fazla", repeat("a", 121), 120, repeat("a", 120)},
-      {"iki_baytlik", repeat("ğ", 121), 120, repeat("ğ", 120)},
-      {"uc_baytlik", repeat("€", 301), 300, repeat("€", 300)},
+      {"short", "Poliçe", 120, "Poliçe"},
+      {"empty", "", 120, ""},
+      {"exactly_at_the_limit", repeat("a", 120), 120, repeat("a", 120)},
+      {"one_over", repeat("a", 121), 120, repeat("a", 120)},
+      {"two_byte_chars", repeat("ğ", 121), 120, repeat("ğ", 120)},
+      {"three_byte_chars", repeat("€", 301), 300, repeat("€", 300)},
       // U+1F600, one character though two UTF-16 units and four bytes.
-      {"duzlem_disi", repeat("\xF0\x9F\x98\x80", 121), 120, repeat("\xF0\x9F\x98\x80", 120)},
-      {"karisik",
+      {"beyond_the_basic_plane", repeat("\xF0\x9F\x98\x80", 121), 120, repeat("\xF0\x9F\x98\x80", 120)},
+      {"mixed",
        "a\xF0\x9F\x98\x80"
        "b",
        2, "a\xF0\x9F\x98\x80"},
       // "e" + U+0301 combining acute: the cut may fall between them.
-      {"birlesen", repeat("e\xCC\x81", 3), 3,
+      {"combining_mark", repeat("e\xCC\x81", 3), 3,
        "e\xCC\x81"
        "e"},
       // A flag is two regional indicators: one of them survives.
-      {"bayrak", "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7", 1, "\xF0\x9F\x87\xB9"},
-      {"sifir", "abc", 0, ""},
+      {"flag", "\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7", 1, "\xF0\x9F\x87\xB9"},
+      {"zero_limit", "abc", 0, ""},
   };
   for (const auto& s : rows) EXPECT_EQ(first_chars(s.text, s.limit), s.expected) << s.name;
 }

@@ -39,9 +39,9 @@ struct Call {
 
   // The error text the call was answered with (the deadline only guards against a hang).
   std::string error() {
-    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return "(yanıt yok)";
+    if (future.wait_for(std::chrono::seconds(30)) != std::future_status::ready) return "(no answer)";
     auto result = future.get();
-    return result ? "(başarılı: " + result->dump() + ")" : result.error().message;
+    return result ? "(succeeded: " + result->dump() + ")" : result.error().message;
   }
 };
 
@@ -51,7 +51,7 @@ TEST(CommandDispatcher, RejectsUnknownNames) {
     Call c;
     EXPECT_FALSE(dispatch_command(config(), c.create(name, R"({"baslik":"x","metin":"y"})")))
         << "'" << name << "'";
-    EXPECT_FALSE(c.completion.completed()) << "reddedilen çağrıyı dağıtıcı yanıtlamamalı: " << name;
+    EXPECT_FALSE(c.completion.completed()) << "the dispatcher answered a call it rejected: " << name;
   }
 }
 
@@ -76,21 +76,21 @@ std::string panel_http() { return "http://" + config().hosts.panel_host + "/poli
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandError,
     testing::Values(
-        ErrorRow{"bildir_metin_yok", "bildir", R"({"baslik":"x"})",
+        ErrorRow{"bildir_without_metin", "bildir", R"({"baslik":"x"})",
                  "Command bildir: argument metin is missing"},
-        ErrorRow{"bildir_baslik_sayi", "bildir", R"({"baslik":1,"metin":"x"})",
+        ErrorRow{"bildir_baslik_a_number", "bildir", R"({"baslik":1,"metin":"x"})",
                  "Command bildir: argument baslik must be a string"},
-        ErrorRow{"bildir_once_baslik", "bildir", R"({"metin":2})",
+        ErrorRow{"bildir_baslik_checked_first", "bildir", R"({"metin":2})",
                  "Command bildir: argument baslik is missing"},
-        ErrorRow{"rozet_pencere_yok", "rozet", R"({"sayi":1})", std::string(no_window_error)},
-        ErrorRow{"tarayici_url_yok", "tarayici", R"({})", "Command tarayici: argument url is missing"},
-        ErrorRow{"tarayici_url_sayi", "tarayici", R"({"url":5})",
+        ErrorRow{"rozet_without_a_window", "rozet", R"({"sayi":1})", std::string(no_window_error)},
+        ErrorRow{"tarayici_without_url", "tarayici", R"({})", "Command tarayici: argument url is missing"},
+        ErrorRow{"tarayici_url_a_number", "tarayici", R"({"url":5})",
                  "Command tarayici: argument url must be a string"},
-        ErrorRow{"pencere_url_yok", "pencere", R"({})", "Command pencere: argument url is missing"},
-        ErrorRow{"pencere_yol", "pencere", R"({"url":"/policeler"})", "Geçersiz adres"},
-        ErrorRow{"pencere_bos", "pencere", R"({"url":""})", "Geçersiz adres"},
-        ErrorRow{"pencere_cop", "pencere", R"({"url":"https://"})", "Geçersiz adres"},
-        ErrorRow{"pencere_baska_host", "pencere", R"({"url":"https://www.morvellan.com.tr/"})",
+        ErrorRow{"pencere_without_url", "pencere", R"({})", "Command pencere: argument url is missing"},
+        ErrorRow{"pencere_path_only", "pencere", R"({"url":"/policeler"})", "Geçersiz adres"},
+        ErrorRow{"pencere_empty_url", "pencere", R"({"url":""})", "Geçersiz adres"},
+        ErrorRow{"pencere_garbage_url", "pencere", R"({"url":"https://"})", "Geçersiz adres"},
+        ErrorRow{"pencere_other_host", "pencere", R"({"url":"https://www.morvellan.com.tr/"})",
                  "Yalnızca panel sayfaları açılabilir"},
         ErrorRow{"pencere_mailto", "pencere", R"({"url":"mailto:destek@morvellan.com.tr"})",
                  "Yalnızca panel sayfaları açılabilir"}),
@@ -125,7 +125,7 @@ TEST(WindowUrl, PanelPagesPass) {
     if (s.error.empty())
       EXPECT_TRUE(result) << s.url << ": " << result.error().message;
     else
-      EXPECT_EQ(result ? "(kabul)" : result.error().message, s.error) << s.url;
+      EXPECT_EQ(result ? "(accepted)" : result.error().message, s.error) << s.url;
   }
 }
 

@@ -198,26 +198,27 @@ std::string replace_line(const std::string& signature, std::size_t i, const std:
 INSTANTIATE_TEST_SUITE_P(
     Table, MinisignRefusal,
     testing::Values(
-        Tampering{"BitCevrilmis", [] { return material->signature_a; },
+        Tampering{"BitFlipped", [] { return material->signature_a; },
                   [] {
                     auto d = material->file;
                     d[77777] ^= 0x01;
                     return d;
                   },
                   "doğrulanamadı"},
-        Tampering{"Kisaltilmis", [] { return material->signature_a; },
+        Tampering{"Truncated", [] { return material->signature_a; },
                   [] { return material->file.substr(0, 99999); }, "doğrulanamadı"},
-        Tampering{"BaskaAnahtar", [] { return material->signature_b; }, file, "başka bir anahtarla"},
-        Tampering{"BaskaDosyaninImzasi", [] { return material->signature_a_file2; }, file, "doğrulanamadı"},
-        Tampering{"EskiBicim", [] { return material->signature_a_legacy; }, file, "eski"},
+        Tampering{"OtherKey", [] { return material->signature_b; }, file, "başka bir anahtarla"},
+        Tampering{"SignatureOfAnotherFile", [] { return material->signature_a_file2; }, file,
+                  "doğrulanamadı"},
+        Tampering{"LegacyFormat", [] { return material->signature_a_legacy; }, file, "eski"},
         // A verifier that took "Ed" would check the signature against the "package" itself,
         // and the BLAKE2b hash of the signed file is exactly what was signed.
-        Tampering{"EtiketiEdYapilmisOzetPaket", [] { return relabel(material->signature_a, "Ed"); },
+        Tampering{"RelabelledEdOverTheHash", [] { return relabel(material->signature_a, "Ed"); },
                   [] { return blake2b(material->file); }, "eski"},
-        Tampering{"EskiBicimEDYapilmis", [] { return relabel(material->signature_a_legacy, "ED"); }, file,
-                  "doğrulanamadı"},
-        Tampering{"BilinmeyenAlgoritma", [] { return relabel(material->signature_a, "XX"); }, file, "eski"},
-        Tampering{"AnahtarKimligiTasinmis",
+        Tampering{"LegacyFormatRelabelledED", [] { return relabel(material->signature_a_legacy, "ED"); },
+                  file, "doğrulanamadı"},
+        Tampering{"UnknownAlgorithm", [] { return relabel(material->signature_a, "XX"); }, file, "eski"},
+        Tampering{"KeyIdTransplanted",
                   [] {
                     // B's signature wearing A's key id: the id matches, the signature does not.
                     auto a = lines(material->signature_a);
@@ -228,44 +229,44 @@ INSTANTIATE_TEST_SUITE_P(
                     return join(b);
                   },
                   file, "doğrulanamadı"},
-        Tampering{"GuvenilirAciklamaDegismis",
+        Tampering{"TrustedCommentChanged",
                   [] { return replace_line(material->signature_a, 2, "trusted comment: sürüm 9.9.9"); }, file,
                   "güvenilir açıklaması"},
         Tampering{
-            "KureselImzaBaskasindan",
+            "GlobalSignatureOfAnotherFile",
             [] { return replace_line(material->signature_a, 3, lines(material->signature_a_file2)[3]); },
             file, "güvenilir açıklaması"},
-        Tampering{"SonSatirYok",
+        Tampering{"LastLineMissing",
                   [] {
                     auto s = lines(material->signature_a);
                     s.pop_back();
                     return join(s);
                   },
                   file, "dört satırlık"},
-        Tampering{"YalnizIlkIkiSatir",
+        Tampering{"OnlyTheFirstTwoLines",
                   [] {
                     auto s = lines(material->signature_a);
                     s.resize(2);
                     return join(s);
                   },
                   file, "dört satırlık"},
-        Tampering{"GuvenilirAciklamaSatiriYok",
+        Tampering{"NoTrustedCommentLine",
                   [] { return replace_line(material->signature_a, 2, "untrusted comment: x"); }, file,
                   "dört satırlık"},
-        Tampering{"BesSatir", [] { return material->signature_a + "fazla\n"; }, file, "dört satırlık"},
-        Tampering{"Bos", [] { return std::string(); }, file, "dört satırlık"},
-        Tampering{"BozukBase64ImzaSatiri",
+        Tampering{"FiveLines", [] { return material->signature_a + "fazla\n"; }, file, "dört satırlık"},
+        Tampering{"Empty", [] { return std::string(); }, file, "dört satırlık"},
+        Tampering{"BadBase64SignatureLine",
                   [] { return replace_line(material->signature_a, 1, "RUT!iWRX/MsXOxcIgAYHzPTz0l5w"); }, file,
                   "imza satırı"},
-        Tampering{"KisaImzaSatiri",
+        Tampering{"ShortSignatureLine",
                   [] {
                     return replace_line(material->signature_a, 1,
                                         lines(material->signature_a)[1].substr(0, 40));
                   },
                   file, "imza satırı"},
-        Tampering{"BozukBase64SonSatir", [] { return replace_line(material->signature_a, 3, "%%%%"); }, file,
+        Tampering{"BadBase64LastLine", [] { return replace_line(material->signature_a, 3, "%%%%"); }, file,
                   "son satırı"},
-        Tampering{"Base64DegilMetinDegil", [] { return std::string("merhaba dünya"); }, file, "okunamadı"}),
+        Tampering{"NotASignatureAtAll", [] { return std::string("merhaba dünya"); }, file, "okunamadı"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST_F(Minisign, RelabelledSignatureReallyVerifiesTheHash) {
@@ -308,15 +309,15 @@ const std::string key_line = "RWTOiWRX/MsXO5T9/6/sf4fdyV2oPtWuiGL6TiofwBbGVl1+ZC
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BadKey,
-    testing::Values(KeyRow{"Bos", ""}, KeyRow{"Base64Degil", "untrusted comment: x"},
-                    KeyRow{"YarimBase64", base64("untrusted comment: x\n" + key_line + "\n").substr(0, 50)},
-                    KeyRow{"TekSatir", base64(key_line + "\n")},
-                    KeyRow{"UcSatir", base64("untrusted comment: x\n" + key_line + "\nfazla\n")},
-                    KeyRow{"YorumSatiriYok", base64("comment: x\n" + key_line + "\n")},
-                    KeyRow{"AnahtarKisa", base64("untrusted comment: x\n" + key_line.substr(0, 52) + "\n")},
-                    KeyRow{"AnahtarSatiriBozuk",
+    testing::Values(KeyRow{"Empty", ""}, KeyRow{"NotBase64", "untrusted comment: x"},
+                    KeyRow{"HalfTheBase64", base64("untrusted comment: x\n" + key_line + "\n").substr(0, 50)},
+                    KeyRow{"OneLine", base64(key_line + "\n")},
+                    KeyRow{"ThreeLines", base64("untrusted comment: x\n" + key_line + "\nfazla\n")},
+                    KeyRow{"NoCommentLine", base64("comment: x\n" + key_line + "\n")},
+                    KeyRow{"KeyTooShort", base64("untrusted comment: x\n" + key_line.substr(0, 52) + "\n")},
+                    KeyRow{"KeyLineCorrupt",
                            base64("untrusted comment: x\n" + key_line.substr(0, 55) + "!\n")},
-                    KeyRow{"AlgoritmaED", base64("untrusted comment: x\nRUTO" + key_line.substr(4) + "\n")}),
+                    KeyRow{"AlgorithmED", base64("untrusted comment: x\nRUTO" + key_line.substr(4) + "\n")}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MinisignKey, GoodKeyInTheSameShapesIsRead) {

@@ -219,7 +219,7 @@ auto box_fails = [](Case& s) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CheckFlow,
-    testing::Values(Row{"IstemciYok_Kullanici",
+    testing::Values(Row{"NoClient_UserRequested",
                         true,
                         no_client,
                         {check_error("güncelleme anahtarı kullanılamıyor")},
@@ -227,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         0,
                         false},
-                    Row{"IstemciYok_Zamanli", false, no_client, {}, false, 0, 0, false},
-                    Row{"BildirimOkunamaz_Kullanici",
+                    Row{"NoClient_Scheduled", false, no_client, {}, false, 0, 0, false},
+                    Row{"ManifestUnreadable_UserRequested",
                         true,
                         unreadable_manifest,
                         {check_error("güncelleme bildirimi geçerli JSON değil")},
@@ -236,13 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         0,
                         false},
-                    Row{"BildirimOkunamaz_Zamanli", false, unreadable_manifest, {}, false, 0, 0, false},
-                    Row{"Guncel_Kullanici", true, up_to_date, {up_to_date_box()}, false, 0, 0, false},
-                    Row{"Guncel_Zamanli", false, up_to_date, {}, false, 0, 0, false},
-                    Row{"Reddedildi_Kullanici", true, declined, {}, true, 0, 0, false},
-                    Row{"Reddedildi_Zamanli", false, declined, {}, true, 0, 0, false},
-                    Row{"KutuAcilamadi_Kullanici", true, box_fails, {}, true, 0, 0, false},
-                    Row{"KurulumHatasi_Kullanici",
+                    Row{"ManifestUnreadable_Scheduled", false, unreadable_manifest, {}, false, 0, 0, false},
+                    Row{"UpToDate_UserRequested", true, up_to_date, {up_to_date_box()}, false, 0, 0, false},
+                    Row{"UpToDate_Scheduled", false, up_to_date, {}, false, 0, 0, false},
+                    Row{"Declined_UserRequested", true, declined, {}, true, 0, 0, false},
+                    Row{"Declined_Scheduled", false, declined, {}, true, 0, 0, false},
+                    Row{"BoxFails_UserRequested", true, box_fails, {}, true, 0, 0, false},
+                    Row{"InstallFails_UserRequested",
                         true,
                         install_fails,
                         {install_error("paket imzası doğrulanamadı")},
@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         0,
                         false},
-                    Row{"KurulumHatasi_Zamanli",
+                    Row{"InstallFails_Scheduled",
                         false,
                         install_fails,
                         {install_error("paket imzası doğrulanamadı")},
@@ -258,9 +258,9 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         0,
                         false},
-                    Row{"Kuruldu_Kullanici", true, installs, {}, true, 1, 1, true},
-                    Row{"Kuruldu_Zamanli", false, installs, {}, true, 1, 1, true},
-                    Row{"YenidenBaslatilamadi_Zamanli",
+                    Row{"Installed_UserRequested", true, installs, {}, true, 1, 1, true},
+                    Row{"Installed_Scheduled", false, installs, {}, true, 1, 1, true},
+                    Row{"RestartFails_Scheduled",
                         false,
                         restart_fails,
                         {install_error("yeni sürüm başlatılamadı")},
@@ -393,19 +393,19 @@ TEST(ScheduledCheck, EightSecondsThenSixHoursAfterTheEndOfEachCheck) {
   morvellan::run_scheduled_checks(
       [&](seconds duration) {
         sleeps.push_back(duration);
-        fake_clock.events.push_back("uyku");
+        fake_clock.events.push_back("sleep");
         if (sleeps.size() > durations.size()) return false;
         fake_clock.now += duration;
         return true;
       },
       [&] {
-        fake_clock.events.push_back("denetim");
+        fake_clock.events.push_back("check");
         starts.push_back(fake_clock.now);
         fake_clock.now += durations[check_result++];
       });
 
-  EXPECT_EQ(fake_clock.events, (std::vector<std::string>{"uyku", "denetim", "uyku", "denetim", "uyku",
-                                                         "denetim", "uyku", "denetim", "uyku"}));
+  EXPECT_EQ(fake_clock.events, (std::vector<std::string>{"sleep", "check", "sleep", "check", "sleep", "check",
+                                                         "sleep", "check", "sleep"}));
   EXPECT_EQ(sleeps, (std::vector<seconds>{seconds(8), hours(6), hours(6), hours(6), hours(6)}));
   EXPECT_EQ(starts, (std::vector<seconds>{seconds(8), seconds(8) + hours(6), seconds(8) + hours(13),
                                           seconds(8) + hours(19) + minutes(5)}));

@@ -250,14 +250,14 @@ TEST_F(Install, AKillAtAnyMomentLeavesACompleteTree) {
   const auto a = make_archive(package_tree("A", padding));
   const auto b = make_archive(package_tree("B", padding));
   const std::map<std::string, std::map<std::string, std::string>> all_trees = {
-      {"eski", old_tree_},
+      {"old", old_tree_},
       {"A", tree_of(package_tree("A", padding))},
       {"B", tree_of(package_tree("B", padding))}};
   auto which_tree = [&] {
     auto current = tree(place_.root);
     for (const auto& [name, whole] : all_trees)
       if (current == whole) return name;
-    return std::string("yarım");
+    return std::string("partial");
   };
   for (int kind = 0; kind < 12; ++kind) {
     pid_t child = fork();
@@ -268,7 +268,7 @@ TEST_F(Install, AKillAtAnyMomentLeavesACompleteTree) {
     std::this_thread::sleep_for(std::chrono::milliseconds(15 + 37 * kind));
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_NE(which_tree(), "yarım") << "after kill " << kind;
+    EXPECT_NE(which_tree(), "partial") << "after kill " << kind;
     remove_old_install(place_);
     EXPECT_EQ(siblings(), (std::set<std::string>{"morvellan"})) << "kill " << kind;
   }

@@ -52,11 +52,11 @@ TEST_P(UnusableSettings, GivesNoClient) {
 INSTANTIATE_TEST_SUITE_P(
     Table, UnusableSettings,
     testing::Values(
-        SettingsRow{"AnahtarYok", [](UpdateSettings& a) { a.public_key.clear(); }, "anahtar"},
-        SettingsRow{"AnahtarKesik", [](UpdateSettings& a) { a.public_key.resize(100); }, "anahtar"},
-        SettingsRow{"AnahtarBozuk", [](UpdateSettings& a) { a.public_key[60] = '*'; }, "anahtar"},
-        SettingsRow{"SurumBozuk", [](UpdateSettings& a) { a.running_version = "3.1"; }, "sürüm"},
-        SettingsRow{"HttpAdres", [](UpdateSettings& a) { a.url = "http://localhost:47444/guncelleme.json"; },
+        SettingsRow{"NoKey", [](UpdateSettings& a) { a.public_key.clear(); }, "anahtar"},
+        SettingsRow{"KeyCut", [](UpdateSettings& a) { a.public_key.resize(100); }, "anahtar"},
+        SettingsRow{"KeyCorrupt", [](UpdateSettings& a) { a.public_key[60] = '*'; }, "anahtar"},
+        SettingsRow{"VersionMalformed", [](UpdateSettings& a) { a.running_version = "3.1"; }, "sürüm"},
+        SettingsRow{"HttpUrl", [](UpdateSettings& a) { a.url = "http://localhost:47444/guncelleme.json"; },
                     "https"}),
     [](const auto& row) { return std::string(row.param.name); });
 

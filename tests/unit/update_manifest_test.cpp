@@ -61,14 +61,14 @@ TEST_P(ManifestVersion, OnlyAGreaterVersionIsAnUpdate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ManifestVersion,
-                         testing::Values(VersionRow{"Esit", "3.1.0", false},
-                                         VersionRow{"Dusuk", "3.0.9", false},
-                                         VersionRow{"CokDusuk", "2.99.99", false},
-                                         VersionRow{"YalnizYapiBilgisi", "3.1.0+yapi.2", false},
-                                         VersionRow{"OnSurumu", "3.1.0-rc.1", false},
-                                         VersionRow{"YamaYuksek", "3.1.1", true},
-                                         VersionRow{"SonrakininOnSurumu", "3.2.0-beta.1", true},
-                                         VersionRow{"OnBasamak", "10.0.0", true}),
+                         testing::Values(VersionRow{"Equal", "3.1.0", false},
+                                         VersionRow{"Lower", "3.0.9", false},
+                                         VersionRow{"MuchLower", "2.99.99", false},
+                                         VersionRow{"OnlyBuildMetadata", "3.1.0+yapi.2", false},
+                                         VersionRow{"PrereleaseOfTheSame", "3.1.0-rc.1", false},
+                                         VersionRow{"HigherPatch", "3.1.1", true},
+                                         VersionRow{"PrereleaseOfTheNext", "3.2.0-beta.1", true},
+                                         VersionRow{"TwoDigitMajor", "10.0.0", true}),
                          [](const auto& row) { return std::string(row.param.name); });
 
 struct ErrorRow {
@@ -98,23 +98,23 @@ std::string padded(std::size_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadManifest,
     testing::Values(
-        ErrorRow{"CokBuyuk", padded(max_manifest_size + 1)}, ErrorRow{"BozukJson", manifest().substr(0, 40)},
-        ErrorRow{"Bos", ""}, ErrorRow{"Dizi", "[1, 2]"}, ErrorRow{"Metin", "\"3.2.0\""},
-        ErrorRow{"SurumYok", R"({"platforms": {}})"}, ErrorRow{"SurumSayi", manifest("3.2")},
-        ErrorRow{"SurumNull", manifest("null")}, ErrorRow{"SurumOkunamaz", manifest("\"3.2\"")},
-        ErrorRow{"NotlarSayi", R"({"version": "3.2.0", "notes": 5, "platforms": {}})"},
-        ErrorRow{"TarihNesne", R"({"version": "3.2.0", "pub_date": {}, "platforms": {}})"},
-        ErrorRow{"PlatformlarYok", R"({"version": "3.2.0"})"},
-        ErrorRow{"PlatformlarDizi", R"({"version": "3.2.0", "platforms": []})"},
+        ErrorRow{"TooLarge", padded(max_manifest_size + 1)}, ErrorRow{"BrokenJson", manifest().substr(0, 40)},
+        ErrorRow{"Empty", ""}, ErrorRow{"Array", "[1, 2]"}, ErrorRow{"String", "\"3.2.0\""},
+        ErrorRow{"NoVersion", R"({"platforms": {}})"}, ErrorRow{"VersionIsANumber", manifest("3.2")},
+        ErrorRow{"VersionIsNull", manifest("null")}, ErrorRow{"VersionUnreadable", manifest("\"3.2\"")},
+        ErrorRow{"NotesIsANumber", R"({"version": "3.2.0", "notes": 5, "platforms": {}})"},
+        ErrorRow{"DateIsAnObject", R"({"version": "3.2.0", "pub_date": {}, "platforms": {}})"},
+        ErrorRow{"NoPlatforms", R"({"version": "3.2.0"})"},
+        ErrorRow{"PlatformsIsAnArray", R"({"version": "3.2.0", "platforms": []})"},
         ErrorRow{
-            "BuPlatformYok",
+            "NoEntryForThisPlatform",
             R"({"version": "3.2.0", "platforms": {"windows-x86_64": {"url": "https://x", "signature": "s"}}})"},
-        ErrorRow{"GirisMetin", manifest("\"3.2.0\"", "\"https://x\"")},
-        ErrorRow{"AdresYok", manifest("\"3.2.0\"", R"({"signature": "s"})")},
-        ErrorRow{"ImzaYok", manifest("\"3.2.0\"", R"({"url": "https://x"})")},
-        ErrorRow{"AdresSayi", manifest("\"3.2.0\"", R"({"url": 7, "signature": "s"})")},
-        ErrorRow{"ImzaDizi", manifest("\"3.2.0\"", R"({"url": "https://x", "signature": ["s"]})")},
-        ErrorRow{"GecersizUtf8", manifest("\"3.2.0\"", "", "\"a\xff\": 1, ")}),
+        ErrorRow{"EntryIsAString", manifest("\"3.2.0\"", "\"https://x\"")},
+        ErrorRow{"NoUrl", manifest("\"3.2.0\"", R"({"signature": "s"})")},
+        ErrorRow{"NoSignature", manifest("\"3.2.0\"", R"({"url": "https://x"})")},
+        ErrorRow{"UrlIsANumber", manifest("\"3.2.0\"", R"({"url": 7, "signature": "s"})")},
+        ErrorRow{"SignatureIsAnArray", manifest("\"3.2.0\"", R"({"url": "https://x", "signature": ["s"]})")},
+        ErrorRow{"InvalidUtf8", manifest("\"3.2.0\"", "", "\"a\xff\": 1, ")}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(UpdateManifest, ExactlyAtTheLimitIsRead) {
