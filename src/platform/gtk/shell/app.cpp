@@ -12,6 +12,7 @@
 #include "platform/core/ui_thread.hpp"
 #include "platform/url/url.hpp"
 #include "gtk/web/asset_scheme.hpp"
+#include "gtk/web/context_menu.hpp"
 #include "gtk/web/downloads.hpp"
 #include "gtk/web/web_extension.hpp"
 #include "gtk/web/web_sandbox.hpp"
@@ -223,7 +224,6 @@ void Shell::set_context_menu(ContextMenuSettings settings) {
 
 void Shell::check_spelling(std::vector<std::string> languages) {
   auto start = std::make_shared<SpellCheckingStart>(std::move(languages));
-  impl_->web.spell_checking = start;
   impl_->hooks.context.push_back([start](const App&, WebKitWebContext* context) { start->start(context); });
   impl_->hooks.view.push_back([start](const App&, WebKitWebView* view) { start->watch(view); });
 }

@@ -18,7 +18,6 @@
 #include "gtk/shell/spare_view.hpp"
 #include "gtk/shell/test_trust.hpp"
 #include "gtk/shell/window_registry.hpp"
-#include "gtk/web/context_menu.hpp"
 #include "gtk/web/web_sandbox.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/window_placement.hpp"
@@ -44,19 +43,10 @@ struct ShellHooks {
   std::vector<ViewHook> page;
 };
 
-// What every web view of the shell is given, as the program configured it.
-struct WebFeatures {
-  std::span<const Asset> assets;
-  std::shared_ptr<const ContextMenuSettings> context_menu;
-  std::shared_ptr<SpellCheckingStart> spell_checking;
-  PageGuardData page_guard;
-};
-
 struct AppImpl : std::enable_shared_from_this<AppImpl> {
   ShellSettings settings;
   std::shared_ptr<ProgramState> state;
   ShellHooks hooks;
-  WebFeatures web;
   std::function<Result<>(App)> setup;
   std::function<void(App, std::vector<std::string>, std::string)> second_launch;
   bool setup_done = false;
