@@ -175,6 +175,16 @@ void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
 
 // Takes the shell down in order once the loop has ended: windows and their views, the spare, the
 // hooks that hold program closures, then the web context and the application.
+// The application's actions carry program closures that may hold the application handle: they
+// go as the loop ends, while the application is still registered (GApplication lists its actions
+// only then).
+void on_shutdown(GApplication* application, gpointer) {
+  gtk_application_set_menubar(GTK_APPLICATION(application), nullptr);
+  GStrvPtr names(g_action_group_list_actions(G_ACTION_GROUP(application)));
+  for (char** name = names.get(); name && *name; ++name)
+    g_action_map_remove_action(G_ACTION_MAP(application), *name);
+}
+
 void shut_down(AppImpl& app) {
   for (auto& window : app.windows.all())
     if (window->window) gtk_widget_destroy(GTK_WIDGET(window->window));
@@ -183,12 +193,6 @@ void shut_down(AppImpl& app) {
   app.setup = nullptr;
   app.second_launch = nullptr;
   app.command_line.disconnect();
-  if (auto* gtk = app.gtk.get()) {
-    // Actions carry program closures that may hold the application handle.
-    gtk_application_set_menubar(gtk, nullptr);
-    GStrvPtr names(g_action_group_list_actions(G_ACTION_GROUP(gtk)));
-    for (char** name = names.get(); name && *name; ++name) g_action_map_remove_action(G_ACTION_MAP(gtk), *name);
-  }
   app.context = {};
   app.gtk = {};
 }
@@ -255,6 +259,7 @@ Result<int> Shell::run() {
       gtk_application_new(impl_->settings.id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   if (!impl_->gtk) return error("uygulama kimliği geçersiz: " + impl_->settings.id);
   auto* app = G_APPLICATION(impl_->gtk.get());
+  g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), nullptr);
   impl_->command_line =
       SignalConnection(app, g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), impl_.get()));
 
