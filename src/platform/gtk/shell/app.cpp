@@ -169,7 +169,7 @@ gboolean quit_on_signal(gpointer data) {
 // back its default action); each holds the shell only weakly.
 void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
   g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, quit_on_signal, new std::weak_ptr<AppImpl>(impl),
-                         [](gpointer data) { delete static_cast<std::weak_ptr<AppImpl>*>(data); });
+                         delete_as<std::weak_ptr<AppImpl>>);
 }
 
 // Takes the shell down in order once the loop has ended: windows and their views, the spare, the
