@@ -15,7 +15,7 @@
 namespace morvellan::platform {
 namespace {
 
-constexpr char kRecordKey[] = "morvellan-indirme";
+constexpr char kRecordKey[] = "morvellan-download";
 constexpr char kNavigationsKey[] = "morvellan-recent-navigations";
 // A handler that names a place that gets taken before it can be claimed is asked again.
 constexpr int kMaxAttempts = 3;

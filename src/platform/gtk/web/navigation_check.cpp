@@ -10,7 +10,7 @@
 namespace morvellan::platform {
 namespace {
 
-constexpr const char* kGuardMark = "morvellan-bekci-var";
+constexpr const char* kGuardMark = "morvellan-guard-present";
 
 gboolean on_guard_ready(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
   if (std::string_view(webkit_user_message_get_name(message)) != kGuardReadyMessage) return FALSE;
