@@ -49,12 +49,12 @@ constexpr std::string_view stand_ins_script = R"js(
     constructor(title, options) {
       super();
       if (arguments.length === 0) throw new TypeErrorCtor("Not enough arguments");
-      const s = options === undefined || options === null ? {} : options;
+      const given = options === undefined || options === null ? {} : options;
       this.title = StringCtor(title);
-      this.body = asText(s.body);
-      this.tag = asText(s.tag);
-      this.icon = asText(s.icon);
-      this.data = s.data === undefined ? null : s.data;
+      this.body = asText(given.body);
+      this.tag = asText(given.tag);
+      this.icon = asText(given.icon);
+      this.data = given.data === undefined ? null : given.data;
       this.onclick = null;
       this.onshow = null;
       this.onerror = null;

@@ -7,7 +7,7 @@
 
 namespace morvellan {
 
-// The first `en_cok` characters of UTF-8 text; a shorter text whole. Characters are code points,
+// The first `limit` characters of UTF-8 text; a shorter text whole. Characters are code points,
 // not bytes and not UTF-16 units; joined or combining sequences may be cut inside.
 std::string first_chars(std::string_view text, std::size_t limit);
 

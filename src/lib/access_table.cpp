@@ -8,16 +8,16 @@ namespace morvellan {
 platform::AccessTable build_access_table() {
   platform::AccessTable table;
   for (const auto& record : record::access::grants) {
-    platform::Grant permission;
+    platform::Grant grant;
     if (!record.local) {
       auto pattern = platform::compile_remote_pattern(record.remote_pattern);
       if (!pattern) platform::fatal_exit("Erişim kuralları derlenemedi: " + pattern.error().message);
-      permission.remote = std::move(*pattern);
+      grant.remote = std::move(*pattern);
     }
-    permission.windows.assign(record.windows.begin(), record.windows.end());
-    permission.views.assign(record.views.begin(), record.views.end());
+    grant.windows.assign(record.windows.begin(), record.windows.end());
+    grant.views.assign(record.views.begin(), record.views.end());
     auto& list = record.deny ? table.denied : table.allowed;
-    list[std::string(record.command)].push_back(std::move(permission));
+    list[std::string(record.command)].push_back(std::move(grant));
   }
   return table;
 }

@@ -7,8 +7,8 @@
 namespace morvellan {
 
 Config build_config() {
-  Config y;
-  y.package = PackageInfo{
+  Config config;
+  config.package = PackageInfo{
       .name = std::string(record::product_name),
       .version = std::string(record::version),
       .version_major = record::version_major,
@@ -18,16 +18,16 @@ Config build_config() {
       .description = std::string(record::description),
       .package_name = std::string(record::package_name),
   };
-  y.shell.id = std::string(record::id);
-  y.shell.product_name = y.package.name;
-  y.shell.local_asset_host = std::string(record::local_asset_host);
-  y.shell.test_certificate = std::string(record::test_certificate);
+  config.shell.id = std::string(record::id);
+  config.shell.product_name = config.package.name;
+  config.shell.local_asset_host = std::string(record::local_asset_host);
+  config.shell.test_certificate = std::string(record::test_certificate);
   auto update = platform::parse_url(record::update_url);
   if (!update) platform::fatal_exit("Güncelleme adresi çözülemedi");
-  y.shell.trusted_hosts = {std::string(record::panel_host), std::string(update->hostname())};
-  y.program = ProgramConfig{
-      .product_name = y.package.name,
-      .version = y.package.version,
+  config.shell.trusted_hosts = {std::string(record::panel_host), std::string(update->hostname())};
+  config.program = ProgramConfig{
+      .product_name = config.package.name,
+      .version = config.package.version,
       .version_major = record::version_major,
       .version_minor = record::version_minor,
       .panel_origin = std::string(record::panel_origin),
@@ -39,7 +39,7 @@ Config build_config() {
       .update_public_key = std::string(record::update_public_key),
       .test_certificate = std::string(record::test_certificate),
   };
-  return y;
+  return config;
 }
 
 }  // namespace morvellan

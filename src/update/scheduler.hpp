@@ -10,8 +10,8 @@ namespace morvellan {
 inline constexpr std::chrono::seconds first_check_delay{8};
 inline constexpr std::chrono::seconds check_interval{6 * 60 * 60};
 
-// The update-check thread's loop. `uyu` sleeps and returns true to go on (only tests stop it);
-// `denetle` runs one scheduled check to its end, however long its confirmation box stays open.
+// The update-check thread's loop. `sleep_for` sleeps and returns true to go on (only tests stop
+// it); `check` runs one scheduled check to its end, however long its confirmation box stays open.
 void run_scheduled_checks(const std::function<bool(std::chrono::seconds)>& sleep_for,
                           const std::function<void()>& check);
 

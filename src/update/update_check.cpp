@@ -24,8 +24,8 @@ bool ask_confirmation(Dialogs& dialogs, platform::DialogRequest box) {
 enum class Outcome { done, restarted };
 
 Outcome check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& info) {
-  auto check_error = [&](const platform::Error& h) {
-    if (info.user_requested) dialogs.show(check_error_box(h.message));
+  auto check_error = [&](const platform::Error& failure) {
+    if (info.user_requested) dialogs.show(check_error_box(failure.message));
     return Outcome::done;
   };
 

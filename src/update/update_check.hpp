@@ -18,7 +18,7 @@ class UpdateSource {
  public:
   virtual ~UpdateSource() = default;
   virtual platform::Result<std::optional<platform::Update>> check() = 0;
-  // Downloads, verifies and installs; afterwards `yeniden_baslat` starts the new version.
+  // Downloads, verifies and installs; afterwards restart() starts the new version.
   virtual platform::Result<> download_and_install(const platform::Update& update) = 0;
   // Does not return on success.
   virtual platform::Result<> restart() = 0;
@@ -46,7 +46,7 @@ struct CheckInfo {
   std::string website_host;
 };
 
-// Runs one update check to its end. `calisiyor` is the check-running flag: a check that finds it
+// Runs one update check to its end. `running` is the check-running flag: a check that finds it
 // taken ends at once. After a successful restart (which only a stand-in returns from) the flag
 // stays taken.
 void update_check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& info,

@@ -431,7 +431,7 @@ const errorText = (e) => typeof e === "string" ? e : String((e && (e.name === "S
     // the caller.
     const call = JSON.stringify({komut: "bildir", argumanlar: {baslik: "Sahte köken " + NAME, metin: "x"}});
     const handlers = window.webkit && window.webkit.messageHandlers;
-    const handler = handlers && handlers.morvellanKopru;
+    const handler = handlers && handlers.morvellanBridge;
     if (!handler) {
       tell({komut: "dogrudan", sonuc: "yok"});
     } else {
@@ -479,7 +479,7 @@ class HostileFrames(BridgeTest):
         data = "data:text/html;charset=utf-8," + urllib.parse.quote(self.hostile_page("veri"))
         # A frame and a form sent to an address named like the bridge: nothing there answers a call.
         call = json.dumps({"komut": "bildir", "argumanlar": {"baslik": "Gezinme", "metin": "x"}})
-        bridge_url = "morvellan-kopru://cagri/?" + urllib.parse.quote(call, safe="")
+        bridge_url = "morvellan-bridge://cagri/?" + urllib.parse.quote(call, safe="")
         body = f"""
 <h1>Çerçeveler</h1>
 <iframe src="{other_port}/dusman?ad=port"></iframe>

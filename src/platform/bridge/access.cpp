@@ -14,21 +14,21 @@ bool is_pattern_special_char(char c) {
   return std::string_view("*:(){}?+\\@[]#/").find(c) != std::string_view::npos;
 }
 
-bool matches(const Grant& permission, const CallerOrigin& origin, std::optional<std::string_view> window,
+bool matches(const Grant& grant, const CallerOrigin& origin, std::optional<std::string_view> window,
              std::optional<std::string_view> view) {
-  if (permission.remote) {
+  if (grant.remote) {
     if (origin.kind != CallerOrigin::Kind::remote || !origin.url ||
-        !pattern_matches(*permission.remote, *origin.url))
+        !pattern_matches(*grant.remote, *origin.url))
       return false;
   } else if (origin.kind != CallerOrigin::Kind::local) {
     return false;
   }
   auto any_label_matches = [](const std::vector<std::string>& patterns,
                               std::optional<std::string_view> label) {
-    return label &&
-           std::ranges::any_of(patterns, [&](const std::string& d) { return glob_matches(d, *label); });
+    return label && std::ranges::any_of(
+                        patterns, [&](const std::string& pattern) { return glob_matches(pattern, *label); });
   };
-  return any_label_matches(permission.windows, window) || any_label_matches(permission.views, view);
+  return any_label_matches(grant.windows, window) || any_label_matches(grant.views, view);
 }
 
 bool any_grant_matches(const std::map<std::string, std::vector<Grant>, std::less<>>& grants_by_command,
@@ -36,8 +36,8 @@ bool any_grant_matches(const std::map<std::string, std::vector<Grant>, std::less
                        std::optional<std::string_view> window, std::optional<std::string_view> view) {
   auto it = grants_by_command.find(command);
   if (it == grants_by_command.end()) return false;
-  return std::ranges::any_of(
-      it->second, [&](const Grant& permission) { return matches(permission, origin, window, view); });
+  return std::ranges::any_of(it->second,
+                             [&](const Grant& grant) { return matches(grant, origin, window, view); });
 }
 
 }  // namespace
@@ -85,24 +85,24 @@ bool pattern_matches(const RemotePattern& pattern, const Url& url) {
 }
 
 bool glob_matches(std::string_view pattern, std::string_view text) {
-  std::size_t d = 0, m = 0;
+  std::size_t at_pattern = 0, at_text = 0;
   std::size_t star = std::string_view::npos, backtrack = 0;
-  while (m < text.size()) {
-    if (d < pattern.size() && (pattern[d] == '?' || pattern[d] == text[m])) {
-      ++d;
-      ++m;
-    } else if (d < pattern.size() && pattern[d] == '*') {
-      star = d++;
-      backtrack = m;
+  while (at_text < text.size()) {
+    if (at_pattern < pattern.size() && (pattern[at_pattern] == '?' || pattern[at_pattern] == text[at_text])) {
+      ++at_pattern;
+      ++at_text;
+    } else if (at_pattern < pattern.size() && pattern[at_pattern] == '*') {
+      star = at_pattern++;
+      backtrack = at_text;
     } else if (star != std::string_view::npos) {
-      d = star + 1;
-      m = ++backtrack;
+      at_pattern = star + 1;
+      at_text = ++backtrack;
     } else {
       return false;
     }
   }
-  while (d < pattern.size() && pattern[d] == '*') ++d;
-  return d == pattern.size();
+  while (at_pattern < pattern.size() && pattern[at_pattern] == '*') ++at_pattern;
+  return at_pattern == pattern.size();
 }
 
 CallerOrigin parse_origin(std::string_view origin, std::string_view local_asset_host) {

@@ -5,7 +5,7 @@
 namespace morvellan::platform {
 
 struct Completion::State {
-  explicit State(Sender g) : sender(std::move(g)) {}
+  explicit State(Sender sender) : sender(std::move(sender)) {}
   ~State() {
     if (!done.exchange(true) && sender) sender(error(std::string(no_result_error)));
   }

@@ -102,11 +102,11 @@ std::string page_script(std::string_view stand_ins) {
 // The isolated world: the page can neither see nor patch what runs here.
 const std::string_view transport_script = R"js((() => {
   "use strict";
-  if (Object.getOwnPropertyDescriptor(globalThis, "morvellanKopruTasimasi")) return;
-  Object.defineProperty(globalThis, "morvellanKopruTasimasi", { value: true });
+  if (Object.getOwnPropertyDescriptor(globalThis, "morvellanBridgeTransport")) return;
+  Object.defineProperty(globalThis, "morvellanBridgeTransport", { value: true });
 
   // The program's handler exists in this world only; the page's world has no way to post to it.
-  const handler = window.webkit.messageHandlers.morvellanKopru;
+  const handler = window.webkit.messageHandlers.morvellanBridge;
   const unavailable = JSON.stringify({ hata: "Bridge unavailable" });
 
   // A call is "<call number> <call text>", its reply "<call number> <reply body>": the body goes

@@ -106,9 +106,9 @@ class MenuChecker {
 std::string_view predefined_item_label(PredefinedItem item) { return info(item).label; }
 std::optional<Shortcut> predefined_item_shortcut(PredefinedItem item) { return info(item).shortcut; }
 
-Result<Menu> build_menu(const std::vector<Submenu>& spec) {
+Result<Menu> build_menu(const std::vector<Submenu>& description) {
   MenuChecker checker;
-  for (const auto& submenu : spec) {
+  for (const auto& submenu : description) {
     if (submenu.label.empty()) return error("alt menünün etiketi boş");
     std::set<char> access_keys;
     bool section_empty = true;
@@ -123,7 +123,7 @@ Result<Menu> build_menu(const std::vector<Submenu>& spec) {
     }
     if (section_empty) return error("\"" + submenu.label + "\" menüsünde boş bölüm");
   }
-  return Menu{spec, checker.take_bindings()};
+  return Menu{description, checker.take_bindings()};
 }
 
 }  // namespace morvellan::platform

@@ -71,25 +71,26 @@ Result<Shortcut> parse_shortcut(std::string_view text) {
   return shortcut;
 }
 
-std::optional<std::size_t> match_shortcut(std::span<const Shortcut> shortcuts, const KeyInput& b) {
-  if (!b.ctrl || b.other) return std::nullopt;
-  auto base = ascii_char(b.base);
+std::optional<std::size_t> match_shortcut(std::span<const Shortcut> shortcuts, const KeyInput& press) {
+  if (!press.ctrl || press.other) return std::nullopt;
+  auto base = ascii_char(press.base);
   bool base_is_alnum = base && is_ascii_alnum(*base);
 
   // 1. The key's own letter or digit.
-  if (base_is_alnum && !b.altgr)
-    if (auto i = lookup(shortcuts, *base, b.shift)) return i;
+  if (base_is_alnum && !press.altgr)
+    if (auto i = lookup(shortcuts, *base, press.shift)) return i;
 
   // 2. A punctuation key by the character typed. Shift or AltGr must have gone into typing it,
   // so Ctrl+Shift+[ (typing "{" on US) is not Ctrl+[.
-  if (auto typed = ascii_char(b.typed); typed && kPunctuation.find(*typed) != std::string_view::npos) {
-    if ((b.shift || b.altgr) && ascii_lower(b.typed) == ascii_lower(b.base)) return std::nullopt;
+  if (auto typed = ascii_char(press.typed); typed && kPunctuation.find(*typed) != std::string_view::npos) {
+    if ((press.shift || press.altgr) && ascii_lower(press.typed) == ascii_lower(press.base))
+      return std::nullopt;
     return lookup(shortcuts, *typed, false);
   }
 
   // 3. The US place of a key whose own character is no ASCII letter or digit.
-  if (!base_is_alnum && !b.altgr)
-    if (auto us_key = us_layout_key(b.keycode)) return lookup(shortcuts, *us_key, b.shift);
+  if (!base_is_alnum && !press.altgr)
+    if (auto us_key = us_layout_key(press.keycode)) return lookup(shortcuts, *us_key, press.shift);
   return std::nullopt;
 }
 

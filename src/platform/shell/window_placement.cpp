@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kLimit = 100000;  // no real screen is this large: anything beyond is corrupt
 
-bool plausible(int v) { return v > -kLimit && v < kLimit; }
+bool plausible(int value) { return value > -kLimit && value < kLimit; }
 
 }  // namespace
 
@@ -21,49 +21,50 @@ std::map<std::string, WindowState> WindowPlacement::parse(const std::string& tex
   std::map<std::string, WindowState> result;
   auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
   if (!json.is_object()) return result;
-  for (auto& [label, input] : json.items()) {
-    if (!input.is_object()) continue;
+  for (auto& [label, entry] : json.items()) {
+    if (!entry.is_object()) continue;
     auto get_int = [&](const char* name) -> std::optional<int> {
-      auto it = input.find(name);
-      if (it == input.end() || !it->is_number_integer()) return std::nullopt;
+      auto it = entry.find(name);
+      if (it == entry.end() || !it->is_number_integer()) return std::nullopt;
       // A number above the signed range is read unsigned: as long long it would wrap round.
-      const long long v =
+      const long long value =
           it->is_number_unsigned()
               ? static_cast<long long>(std::min<std::uint64_t>(it->get<std::uint64_t>(), kLimit))
               : it->get<long long>();
-      if (!plausible(static_cast<int>(std::clamp<long long>(v, -kLimit, kLimit)))) return std::nullopt;
-      return static_cast<int>(v);
+      if (!plausible(static_cast<int>(std::clamp<long long>(value, -kLimit, kLimit)))) return std::nullopt;
+      return static_cast<int>(value);
     };
     auto get_bool = [&](const char* name, bool fallback) {
-      auto it = input.find(name);
-      return it != input.end() && it->is_boolean() ? it->get<bool>() : fallback;
+      auto it = entry.find(name);
+      return it != entry.end() && it->is_boolean() ? it->get<bool>() : fallback;
     };
-    auto g = get_int("genislik"), y = get_int("yukseklik");
-    if (!g || !y || *g <= 0 || *y <= 0) continue;
-    WindowState d;
-    d.width = *g;
-    d.height = *y;
-    auto x = get_int("x"), yy = get_int("y");
-    if (x && yy) d.position = std::pair{*x, *yy};
-    d.maximized = get_bool("buyutulmus", false);
-    d.visible = get_bool("gorunur", true);
-    d.decorated = get_bool("cerceveli", true);
-    d.fullscreen = get_bool("tam_ekran", false);
-    result[label] = d;
+    auto width = get_int("genislik"), height = get_int("yukseklik");
+    if (!width || !height || *width <= 0 || *height <= 0) continue;
+    WindowState state;
+    state.width = *width;
+    state.height = *height;
+    auto x = get_int("x"), y = get_int("y");
+    if (x && y) state.position = std::pair{*x, *y};
+    state.maximized = get_bool("buyutulmus", false);
+    state.visible = get_bool("gorunur", true);
+    state.decorated = get_bool("cerceveli", true);
+    state.fullscreen = get_bool("tam_ekran", false);
+    result[label] = state;
   }
   return result;
 }
 
 std::string WindowPlacement::serialize(const std::map<std::string, WindowState>& states) {
   nlohmann::json json = nlohmann::json::object();
-  for (const auto& [label, d] : states) {
-    nlohmann::json input = {{"genislik", d.width},  {"yukseklik", d.height},    {"buyutulmus", d.maximized},
-                            {"gorunur", d.visible}, {"cerceveli", d.decorated}, {"tam_ekran", d.fullscreen}};
-    if (d.position) {
-      input["x"] = d.position->first;
-      input["y"] = d.position->second;
+  for (const auto& [label, state] : states) {
+    nlohmann::json entry = {{"genislik", state.width},       {"yukseklik", state.height},
+                            {"buyutulmus", state.maximized}, {"gorunur", state.visible},
+                            {"cerceveli", state.decorated},  {"tam_ekran", state.fullscreen}};
+    if (state.position) {
+      entry["x"] = state.position->first;
+      entry["y"] = state.position->second;
     }
-    json[label] = std::move(input);
+    json[label] = std::move(entry);
   }
   return json.dump(2) + "\n";
 }

@@ -42,10 +42,10 @@ std::optional<std::vector<std::string>> split_path(std::string_view path) {
   return result;
 }
 
-std::string join(const std::vector<std::string>& p) {
-  std::string s;
-  for (const auto& part : p) s += (s.empty() ? "" : "/") + part;
-  return s;
+std::string join(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (const auto& part : parts) joined += (joined.empty() ? "" : "/") + part;
+  return joined;
 }
 
 // A relative link target read from the link's own folder must stay inside the root.
@@ -68,8 +68,8 @@ bool link_stays_inside(const std::vector<std::string>& link_path, std::string_vi
 }
 
 bool is_under(const fs::path& path, const fs::path& root) {
-  auto [k, y] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
-  return k == root.end();
+  auto [root_end, path_end] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return root_end == root.end();
 }
 
 // Resolving link by link catches what a textual check can't (a link to "." followed by "..").

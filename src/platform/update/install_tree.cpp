@@ -26,7 +26,7 @@ Error not_ours(const fs::path& root, const std::string& detail) {
       root.string() + ": " + detail + ")"};
 }
 
-// Calls `visit(relative path, lstat)` for every entry under `dir`, parents before children,
+// Calls `visit(relative path, lstat)` for every entry under `root`/`relative`, parents before children,
 // without following links; stops at the first error `visit` or the walk gives.
 Result<> walk(const fs::path& root, const std::string& relative,
               const std::function<Result<>(const std::string&, const struct stat&)>& visit) {

@@ -44,10 +44,10 @@ std::vector<std::string_view> lines(std::string_view text) {
 std::string key_id_text(const std::uint8_t* id) {
   // Shown as minisign shows key ids: the little-endian number in upper-case hex.
   std::string text;
-  char part[3];
+  char hex[3];
   for (int i = 7; i >= 0; --i) {
-    std::snprintf(part, sizeof part, "%02X", id[i]);
-    text += part;
+    std::snprintf(hex, sizeof hex, "%02X", id[i]);
+    text += hex;
   }
   return text;
 }
@@ -60,10 +60,10 @@ bool sodium_ready() {
 }  // namespace
 
 Result<PublicKey> parse_public_key_file(std::string_view file) {
-  auto s = lines(file);
-  if (s.size() != 2 || !s[0].starts_with(untrusted_prefix))
+  auto key_lines = lines(file);
+  if (key_lines.size() != 2 || !key_lines[0].starts_with(untrusted_prefix))
     return error("güncelleme anahtarı iki satırlık bir minisign açık anahtarı değil");
-  auto raw = base64_decode(s[1]);
+  auto raw = base64_decode(key_lines[1]);
   if (!raw || raw->size() != 2 + 8 + 32) return error("güncelleme anahtarının anahtar satırı okunamadı");
   if ((*raw)[0] != 'E' || (*raw)[1] != 'd') return error("güncelleme anahtarı Ed25519 anahtarı değil");
   PublicKey key;
@@ -93,12 +93,13 @@ Result<> verify_signature(const PublicKey& key, std::string_view signature,
     signature = plain;
   }
 
-  auto s = lines(signature);
-  if (s.size() != 4 || !s[0].starts_with(untrusted_prefix) || !s[2].starts_with(trusted_prefix))
+  auto signature_lines = lines(signature);
+  if (signature_lines.size() != 4 || !signature_lines[0].starts_with(untrusted_prefix) ||
+      !signature_lines[2].starts_with(trusted_prefix))
     return error("paket imzası dört satırlık bir minisign imzası değil");
-  auto raw = base64_decode(s[1]);
+  auto raw = base64_decode(signature_lines[1]);
   if (!raw || raw->size() != 2 + 8 + 64) return error("paket imzasının imza satırı okunamadı");
-  auto global_signature = base64_decode(s[3]);
+  auto global_signature = base64_decode(signature_lines[3]);
   if (!global_signature || global_signature->size() != 64)
     return error("paket imzasının son satırı okunamadı");
 
@@ -111,14 +112,14 @@ Result<> verify_signature(const PublicKey& key, std::string_view signature,
   const std::uint8_t* signature_bytes = raw->data() + 10;
 
   std::uint8_t digest[crypto_generichash_BYTES_MAX];
-  crypto_generichash_state status;
-  crypto_generichash_init(&status, nullptr, 0, sizeof digest);
-  crypto_generichash_update(&status, data.data(), data.size());
-  crypto_generichash_final(&status, digest, sizeof digest);
+  crypto_generichash_state hash_state;
+  crypto_generichash_init(&hash_state, nullptr, 0, sizeof digest);
+  crypto_generichash_update(&hash_state, data.data(), data.size());
+  crypto_generichash_final(&hash_state, digest, sizeof digest);
   if (crypto_sign_verify_detached(signature_bytes, digest, sizeof digest, key.key.data()) != 0)
     return error("paket imzası doğrulanamadı");
 
-  auto comment = s[2].substr(trusted_prefix.size());
+  auto comment = signature_lines[2].substr(trusted_prefix.size());
   std::vector<std::uint8_t> global_message(signature_bytes, signature_bytes + 64);
   global_message.insert(global_message.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(global_signature->data(), global_message.data(), global_message.size(),

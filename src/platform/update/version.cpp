@@ -56,19 +56,19 @@ std::strong_ordering compare_identifiers(const std::string& a, const std::string
 }  // namespace
 
 std::optional<SemanticVersion> parse_version(std::string_view text) {
-  SemanticVersion s;
+  SemanticVersion version;
   if (auto plus = text.find('+'); plus != std::string_view::npos) {
     if (!parse_identifiers(text.substr(plus + 1), false)) return std::nullopt;
-    s.build = std::string(text.substr(plus + 1));
+    version.build = std::string(text.substr(plus + 1));
     text = text.substr(0, plus);
   }
   if (auto dash = text.find('-'); dash != std::string_view::npos) {
-    auto on = parse_identifiers(text.substr(dash + 1), true);
-    if (!on) return std::nullopt;
-    s.prerelease = std::move(*on);
+    auto prerelease = parse_identifiers(text.substr(dash + 1), true);
+    if (!prerelease) return std::nullopt;
+    version.prerelease = std::move(*prerelease);
     text = text.substr(0, dash);
   }
-  std::uint64_t* targets[] = {&s.major, &s.minor, &s.patch};
+  std::uint64_t* targets[] = {&version.major, &version.minor, &version.patch};
   for (int i = 0; i < 3; ++i) {
     auto dot = text.find('.');
     if ((i < 2) == (dot == std::string_view::npos)) return std::nullopt;
@@ -77,7 +77,7 @@ std::optional<SemanticVersion> parse_version(std::string_view text) {
     *targets[i] = *number;
     text = i < 2 ? text.substr(dot + 1) : std::string_view();
   }
-  return s;
+  return version;
 }
 
 std::strong_ordering compare_versions(const SemanticVersion& a, const SemanticVersion& b) {

@@ -73,7 +73,7 @@ constexpr IdnaDelta idna_deltas[] = {
 static_assert(std::is_sorted(std::begin(idna_deltas), std::end(idna_deltas),
                              [](const IdnaDelta& a, const IdnaDelta& b) { return a.code < b.code; }));
 
-// Applies the newer mappings to well-formed UTF-8; returns `girdi` itself when none applies.
+// Applies the newer mappings to well-formed UTF-8; returns `input` itself when none applies.
 std::string_view apply_new_mappings(std::string_view input, std::string& storage) {
   bool changed = false;
   for (std::size_t i = 0; i < input.size();) {
@@ -82,8 +82,9 @@ std::string_view apply_new_mappings(std::string_view input, std::string& storage
     char32_t code = n == 1 ? b : b & (0x7f >> n);
     for (std::size_t k = 1; k < n; ++k)
       code = (code << 6) | (static_cast<unsigned char>(input[i + k]) & 0x3f);
-    const auto found = std::lower_bound(std::begin(idna_deltas), std::end(idna_deltas), code,
-                                        [](const IdnaDelta& f, char32_t k) { return f.code < k; });
+    const auto found =
+        std::lower_bound(std::begin(idna_deltas), std::end(idna_deltas), code,
+                         [](const IdnaDelta& delta, char32_t value) { return delta.code < value; });
     if (found != std::end(idna_deltas) && found->code == code) {
       if (!changed) storage.assign(input.substr(0, i));
       changed = true;
@@ -209,10 +210,10 @@ bool parse_ipv4(std::string_view input, std::string& output) {
     if (numbers[i] > 255) return false;
   }
   if (numbers[part_count - 1] >= (std::uint64_t{1} << (8 * (5 - part_count)))) return false;
-  std::uint64_t url = numbers[part_count - 1];
-  for (std::size_t i = 0; i + 1 < part_count; ++i) url += numbers[i] << (8 * (3 - i));
+  std::uint64_t address = numbers[part_count - 1];
+  for (std::size_t i = 0; i + 1 < part_count; ++i) address += numbers[i] << (8 * (3 - i));
   for (int i = 3; i >= 0; --i) {
-    output += std::to_string((url >> (8 * i)) & 0xff);
+    output += std::to_string((address >> (8 * i)) & 0xff);
     if (i != 0) output.push_back('.');
   }
   return true;

@@ -7,8 +7,8 @@
 
 namespace morvellan::platform::url_impl {
 
-// Parses `girdi` (well-formed UTF-8) and appends the serialised host to `cikti`. `opak` is true for
-// URLs that are not special. Returns false when the text is not a host.
+// Parses `input` (well-formed UTF-8) and appends the serialised host to `output`. `opaque` is true
+// for URLs that are not special. Returns false when the text is not a host.
 bool parse_host(std::string_view input, bool opaque, std::string& output);
 
 // The Standard's "domain to ASCII" with beStrict false; nullopt on failure.

@@ -28,15 +28,15 @@ inline constexpr std::array<std::uint8_t, 128> set_table = [] {
   for (int i = 0; i < 0x20; ++i) t[i] |= c0_control_set;
   t[0x7f] |= c0_control_set;
   // Each set is the previous one plus these bytes.
-  constexpr std::string_view part = " \"<>`";
-  constexpr std::string_view query = " \"#<>";
+  constexpr std::string_view fragment_extra = " \"<>`";
+  constexpr std::string_view query_extra = " \"#<>";
   constexpr std::string_view path_extra = "?^`{}";
   constexpr std::string_view userinfo_extra = "/:;=@[\\]|";
   for (int i = 0; i < 128; ++i) {
     if (t[i] & c0_control_set) t[i] |= fragment_set | query_set | special_query_set | path_set | userinfo_set;
   }
-  add(fragment_set, part);
-  add(query_set | special_query_set | path_set | userinfo_set, query);
+  add(fragment_set, fragment_extra);
+  add(query_set | special_query_set | path_set | userinfo_set, query_extra);
   add(special_query_set, "'");
   add(path_set | userinfo_set, path_extra);
   add(userinfo_set, userinfo_extra);

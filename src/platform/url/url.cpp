@@ -37,7 +37,7 @@ enum class State : unsigned char {
   path,
   opaque_path,
   query,
-  part,
+  fragment,
 };
 
 int default_port(std::string_view scheme) {
@@ -160,7 +160,7 @@ class UrlParser {
         if (base_->opaque_path_) {
           copy_base_without_fragment();
           start_fragment();
-          state_ = State::part;
+          state_ = State::fragment;
         } else if (base_->scheme() != "file") {
           state_ = State::relative;
           --p;
@@ -202,7 +202,7 @@ class UrlParser {
           } else if (c == '#') {
             query_from_base();
             start_fragment();
-            state_ = State::part;
+            state_ = State::fragment;
           } else if (c != eof) {
             shorten_path();
             state_ = State::path;
@@ -284,8 +284,8 @@ class UrlParser {
           add_to_buffer(p);
         } else if (ends_authority(c)) {
           long value = 0;
-          for (char r : buffer()) {
-            value = value * 10 + (r - '0');
+          for (char digit : buffer()) {
+            value = value * 10 + (digit - '0');
             if (value > 65535) return false;
           }
           if (buffer_length_ > 0 && value != default_port_) {
@@ -322,7 +322,7 @@ class UrlParser {
           } else if (c == '#') {
             query_from_base();
             start_fragment();
-            state_ = State::part;
+            state_ = State::fragment;
           } else if (c != eof) {
             if (!starts_with_windows_drive_letter(input_.substr(static_cast<std::size_t>(p)))) {
               shorten_path();
@@ -399,7 +399,7 @@ class UrlParser {
           state_ = State::query;
         } else if (c == '#') {
           start_fragment();
-          state_ = State::part;
+          state_ = State::fragment;
         } else if (c != eof) {
           state_ = State::path;
           if (c != '/') --p;
@@ -414,7 +414,7 @@ class UrlParser {
             state_ = State::query;
           } else if (c == '#') {
             start_fragment();
-            state_ = State::part;
+            state_ = State::fragment;
           }
         } else {
           if (!segment_open_) open_segment();
@@ -428,7 +428,7 @@ class UrlParser {
           state_ = State::query;
         } else if (c == '#') {
           start_fragment();
-          state_ = State::part;
+          state_ = State::fragment;
         } else if (c == ' ') {
           // A space right before the query or fragment is kept visible, so that it survives
           // when those are taken off.
@@ -442,13 +442,13 @@ class UrlParser {
       case State::query:
         if (c == '#') {
           start_fragment();
-          state_ = State::part;
+          state_ = State::fragment;
         } else if (c != eof) {
           percent_encode(out_, static_cast<unsigned char>(c), special_ ? special_query_set : query_set);
         }
         return true;
 
-      case State::part:
+      case State::fragment:
         if (c != eof) percent_encode(out_, static_cast<unsigned char>(c), fragment_set);
         return true;
     }
@@ -492,15 +492,15 @@ class UrlParser {
   }
 
   void append_userinfo(std::string_view part) {
-    for (char b : part) {
-      if (b == ':' && !password_seen_) {
+    for (char c : part) {
+      if (c == ':' && !password_seen_) {
         password_seen_ = true;
         username_end_ = out_.size();
         out_.push_back(':');
         password_start_ = out_.size();
         continue;
       }
-      percent_encode(out_, static_cast<unsigned char>(b), userinfo_set);
+      percent_encode(out_, static_cast<unsigned char>(c), userinfo_set);
     }
   }
 
@@ -530,19 +530,19 @@ class UrlParser {
 
   // Copies the base's credentials, host and port; the scheme is the same, so are the offsets.
   void authority_from_base() {
-    const Url& t = *base_;
-    has_host_ = t.has_host_;
+    const Url& base = *base_;
+    has_host_ = base.has_host_;
     if (!has_host_) return;
-    out_.append(t.href_, t.scheme_end_ + 1, t.port_end_ - (t.scheme_end_ + 1));
-    username_start_ = t.username_start_;
-    username_end_ = t.username_end_;
-    password_start_ = t.password_start_;
-    password_end_ = t.password_end_;
-    host_start_ = t.host_start_;
-    host_end_ = t.host_end_;
-    port_start_ = t.port_start_;
-    port_end_ = t.port_end_;
-    port_ = t.port_;
+    out_.append(base.href_, base.scheme_end_ + 1, base.port_end_ - (base.scheme_end_ + 1));
+    username_start_ = base.username_start_;
+    username_end_ = base.username_end_;
+    password_start_ = base.password_start_;
+    password_end_ = base.password_end_;
+    host_start_ = base.host_start_;
+    host_end_ = base.host_end_;
+    port_start_ = base.port_start_;
+    port_end_ = base.port_end_;
+    port_ = base.port_;
   }
 
   void path_from_base() {
@@ -552,21 +552,21 @@ class UrlParser {
 
   void query_from_base() {
     if (!base_->has_query()) return;
-    const std::string_view t = base_->href_;
-    const std::size_t end = base_->has_fragment() ? base_->fragment_start_ : t.size();
+    const std::string_view href = base_->href_;
+    const std::size_t end = base_->has_fragment() ? base_->fragment_start_ : href.size();
     query_start_ = out_.size();
-    out_ += t.substr(base_->query_start_, end - base_->query_start_);
+    out_ += href.substr(base_->query_start_, end - base_->query_start_);
   }
 
   // "#frag" against a base with an opaque path: the base without its fragment.
   void copy_base_without_fragment() {
-    const Url& t = *base_;
-    out_.assign(t.href_, 0, t.has_fragment() ? t.fragment_start_ : t.href_.size());
-    scheme_end_ = t.scheme_end_;
+    const Url& base = *base_;
+    out_.assign(base.href_, 0, base.has_fragment() ? base.fragment_start_ : base.href_.size());
+    scheme_end_ = base.scheme_end_;
     classify_scheme();
     opaque_path_ = true;
-    path_start_ = t.path_start_;
-    if (t.has_query()) query_start_ = t.query_start_;
+    path_start_ = base.path_start_;
+    if (base.has_query()) query_start_ = base.query_start_;
   }
 
   void start_path() {
@@ -633,25 +633,25 @@ class UrlParser {
     }
     if (out_.size() >= Url::npos) return std::nullopt;
 
-    Url a;
+    Url url;
     auto u32 = [](std::size_t x) { return x == npos ? Url::npos : static_cast<std::uint32_t>(x); };
-    a.scheme_end_ = u32(scheme_end_);
-    a.username_start_ = u32(username_start_);
-    a.username_end_ = u32(username_end_);
-    a.password_start_ = u32(password_start_);
-    a.password_end_ = u32(password_end_);
-    a.host_start_ = u32(host_start_);
-    a.host_end_ = u32(host_end_);
-    a.port_start_ = u32(port_start_);
-    a.port_end_ = u32(port_end_);
-    a.path_start_ = u32(path_start_);
-    a.query_start_ = u32(query_start_);
-    a.fragment_start_ = u32(fragment_start_);
-    a.port_ = port_;
-    a.has_host_ = has_host_;
-    a.opaque_path_ = opaque_path_;
-    a.href_ = std::move(out_);
-    return a;
+    url.scheme_end_ = u32(scheme_end_);
+    url.username_start_ = u32(username_start_);
+    url.username_end_ = u32(username_end_);
+    url.password_start_ = u32(password_start_);
+    url.password_end_ = u32(password_end_);
+    url.host_start_ = u32(host_start_);
+    url.host_end_ = u32(host_end_);
+    url.port_start_ = u32(port_start_);
+    url.port_end_ = u32(port_end_);
+    url.path_start_ = u32(path_start_);
+    url.query_start_ = u32(query_start_);
+    url.fragment_start_ = u32(fragment_start_);
+    url.port_ = port_;
+    url.has_host_ = has_host_;
+    url.opaque_path_ = opaque_path_;
+    url.href_ = std::move(out_);
+    return url;
   }
 
   std::string storage_;

@@ -23,12 +23,12 @@ std::string parent_dir(const std::string& path) {
 
 // Empties and removes a folder this process made; it holds only files the web view wrote.
 void remove_dir(const std::string& dir) {
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* g = readdir(d)) {
-      if (std::strcmp(g->d_name, ".") == 0 || std::strcmp(g->d_name, "..") == 0) continue;
-      unlinkat(dirfd(d), g->d_name, 0);
+  if (DIR* folder = opendir(dir.c_str())) {
+    while (dirent* entry = readdir(folder)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      unlinkat(dirfd(folder), entry->d_name, 0);
     }
-    closedir(d);
+    closedir(folder);
   }
   rmdir(dir.c_str());
 }

@@ -98,13 +98,20 @@ void dispatch(BridgeState& bridge, WebKitWebView* view, std::string_view text, R
 
 // One view's calls: the bridge, and the view itself, which the content manager doesn't name.
 struct CallSource {
+  CallSource(std::shared_ptr<BridgeState> bridge, WebKitWebView* view) : bridge(std::move(bridge)) {
+    g_weak_ref_init(&this->view, view);
+  }
+  ~CallSource() { g_weak_ref_clear(&view); }
+  CallSource(const CallSource&) = delete;
+  CallSource& operator=(const CallSource&) = delete;
+
   std::shared_ptr<BridgeState> bridge;
   GWeakRef view;
 };
 
 gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* engine_reply,
                  gpointer data) {
-  auto& source = *static_cast<CallSource*>(data);
+  auto& source = owner_of<CallSource>(data);
   Reply reply{Handle<WebKitScriptMessageReply, webkit_script_message_reply_unref>(
                   webkit_script_message_reply_ref(engine_reply)),
               GRef<JSCContext>::share(jsc_value_get_context(message))};
@@ -124,17 +131,8 @@ void listen_for_calls(WebKitWebView* view, const std::shared_ptr<BridgeState>& b
   const std::string handler(bridge_message_handler);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_manager, handler.c_str(),
                                                                          std::string(bridge_world).c_str());
-  auto* source = new CallSource{bridge, {}};
-  g_weak_ref_init(&source->view, view);
-  g_signal_connect_data(
-      content_manager, ("script-message-with-reply-received::" + handler).c_str(), G_CALLBACK(on_call),
-      source,
-      [](gpointer data, GClosure*) {
-        auto* done = static_cast<CallSource*>(data);
-        g_weak_ref_clear(&done->view);
-        delete done;
-      },
-      GConnectFlags{});
+  connect_owned(content_manager, ("script-message-with-reply-received::" + handler).c_str(),
+                G_CALLBACK(on_call), std::make_shared<CallSource>(bridge, view));
 }
 
 using DialogHandler = std::function<ScriptDialogAnswer(const ScriptDialog&)>;

@@ -92,15 +92,27 @@ class SignalConnection {
   gulong id_ = 0;
 };
 
+// A GDestroyNotify for data made with `new T`: object data, GBytes, URI schemes, sources.
+template <class T>
+void delete_as(gpointer data) {
+  delete static_cast<T*>(data);
+}
+
+namespace detail {
+template <class T>
+void release_owner(gpointer data, GClosure*) {
+  delete_as<std::shared_ptr<T>>(data);
+}
+}  // namespace detail
+
 // Connects `callback` to `signal` of `instance` with a shared `owner` as its data: the handler
 // holds its own reference, dropped when the handler is disconnected or the instance finalized, so
 // a signal never reaches a freed owner. The callback reads its owner with owner_of<T>(data).
 template <class T>
 gulong connect_owned(gpointer instance, const char* signal, GCallback callback, std::shared_ptr<T> owner,
                      GConnectFlags flags = GConnectFlags{}) {
-  return g_signal_connect_data(
-      instance, signal, callback, new std::shared_ptr<T>(std::move(owner)),
-      [](gpointer data, GClosure*) { delete static_cast<std::shared_ptr<T>*>(data); }, flags);
+  return g_signal_connect_data(instance, signal, callback, new std::shared_ptr<T>(std::move(owner)),
+                               detail::release_owner<T>, flags);
 }
 
 template <class T>

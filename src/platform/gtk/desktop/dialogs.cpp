@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 
+#include "gtk/core/gobject.hpp"
 #include "platform/core/fatal.hpp"
 #include "platform/core/ui_thread.hpp"
 
@@ -50,7 +51,6 @@ struct Pending {
   }
   ~Pending() { settle(false); }
 };
-using PendingShare = std::shared_ptr<Pending>;
 
 // gtk_window_present() asks the window manager to focus the box; a box that must not take the
 // focus is only shown.
@@ -62,11 +62,9 @@ void show_box(GtkWidget* box, const DialogRequest& request) {
 }
 
 void on_response(GtkDialog* box, gint response, gpointer data) {
-  if (data) (*static_cast<PendingShare*>(data))->settle(response == confirmed);
+  if (data) owner_of<Pending>(data).settle(response == confirmed);
   gtk_widget_destroy(GTK_WIDGET(box));
 }
-
-void release_pending(gpointer data, GClosure*) { delete static_cast<PendingShare*>(data); }
 
 }  // namespace
 
@@ -87,8 +85,7 @@ bool show_dialog_and_wait(DialogRequest request) {
   // lasts until the process exits.
   post_to_ui([request = std::move(request), pending = std::move(pending)] {
     GtkWidget* box = create_box(request);
-    g_signal_connect_data(box, "response", G_CALLBACK(on_response), new PendingShare(pending),
-                          release_pending, GConnectFlags(0));
+    connect_owned(box, "response", G_CALLBACK(on_response), pending);
     show_box(box, request);
   });
   return answer.get();

@@ -266,7 +266,7 @@ Result<> set_app_menu(App app, const Menu& menu) {
   // The edit actions find their window's page through the shell, which the application holds
   // weakly: the shell holds the application.
   g_object_set_data_full(G_OBJECT(gtk), kMenuSetKey, new std::weak_ptr<AppImpl>(app.impl()),
-                         [](gpointer data) { delete static_cast<std::weak_ptr<AppImpl>*>(data); });
+                         delete_as<std::weak_ptr<AppImpl>>);
 
   auto state = std::make_shared<ShortcutState>();
   for (const auto& binding : menu.shortcuts) {

@@ -24,7 +24,8 @@ namespace morvellan::platform {
 
 Result<Window> App::create_window(WindowSettings settings) const {
   auto impl = impl_;
-  return run_on_ui([impl, a = std::move(settings)]() mutable { return build_window(impl, std::move(a)); });
+  return run_on_ui(
+      [impl, settings = std::move(settings)]() mutable { return build_window(impl, std::move(settings)); });
 }
 
 std::optional<Window> App::find_window(std::string_view label) const {
@@ -58,15 +59,16 @@ WebKitWebContext* web_context(const App& app) { return app.impl()->context.get()
 
 std::optional<Window> find_window(const App& app, WebKitWebView* view) {
   assert_ui_thread();
-  if (auto window = app.impl()->windows.find_if([view](const WindowImpl& w) { return w.view == view; }))
+  if (auto window =
+          app.impl()->windows.find_if([view](const WindowImpl& record) { return record.view == view; }))
     return Window(window);
   return std::nullopt;
 }
 
 std::optional<Window> find_window(const App& app, GtkWindow* gtk_window) {
   assert_ui_thread();
-  if (auto window =
-          app.impl()->windows.find_if([gtk_window](const WindowImpl& w) { return w.window == gtk_window; }))
+  if (auto window = app.impl()->windows.find_if(
+          [gtk_window](const WindowImpl& record) { return record.window == gtk_window; }))
     return Window(window);
   return std::nullopt;
 }
@@ -138,7 +140,9 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
       fatal_exit("Test sertifikası okunamadı: " + trusted.error().message);
     connect_downloads(impl->context.get(), [weak = std::weak_ptr<AppImpl>(impl)](WebKitWebView* view) {
       auto app = weak.lock();
-      auto window = app ? app->windows.find_if([view](const WindowImpl& w) { return w.view == view; }) : nullptr;
+      auto window =
+          app ? app->windows.find_if([view](const WindowImpl& record) { return record.view == view; })
+              : nullptr;
       return window ? &window->handlers : nullptr;
     });
     for (auto& hook : impl->hooks.context) hook(App(impl), impl->context.get());
@@ -170,7 +174,7 @@ gboolean quit_on_signal(gpointer data) {
 // back its default action); each holds the shell only weakly.
 void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
   g_unix_signal_add_full(G_PRIORITY_DEFAULT, signal, quit_on_signal, new std::weak_ptr<AppImpl>(impl),
-                         [](gpointer data) { delete static_cast<std::weak_ptr<AppImpl>*>(data); });
+                         delete_as<std::weak_ptr<AppImpl>>);
 }
 
 // Takes the shell down in order once the loop has ended: windows and their views, the spare, the

@@ -30,8 +30,8 @@ WindowImpl& record_of(gpointer data) { return owner_of<WindowImpl>(data); }
 // Connects a handler of the window's record; the connection holds its own reference to the
 // record, so a signal emitted after the window went (the engine may keep its view alive a while)
 // never reaches a freed one, and the record goes when the last connection does.
-void connect_record(gpointer instance, const char* signal, GCallback callback, const RecordRef& p) {
-  connect_owned(instance, signal, callback, p);
+void connect_record(gpointer instance, const char* signal, GCallback callback, const RecordRef& record) {
+  connect_owned(instance, signal, callback, record);
 }
 
 gboolean decide_navigation(WebKitWebView* view, WebKitNavigationPolicyDecision* decision, bool new_window,
@@ -132,12 +132,12 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, char* uri, GError*
 // A refused certificate ends the load here; "load-failed" follows only when this returns false.
 gboolean on_load_failed_with_tls_errors(WebKitWebView* view, char* uri, GTlsCertificate* certificate,
                                         GTlsCertificateFlags, gpointer data) {
-  auto& p = record_of(data);
-  if (auto app = p.app.lock(); app && app->test_trust.renew(certificate, uri)) {
+  auto& record = record_of(data);
+  if (auto app = record.app.lock(); app && app->test_trust.renew(certificate, uri)) {
     open_instead(view, uri);
     return TRUE;
   }
-  return show_instead(view, failed_load_verdict(p.handlers, uri, nullptr));
+  return show_instead(view, failed_load_verdict(record.handlers, uri, nullptr));
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data) {
@@ -162,31 +162,32 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   }
 }
 
-void apply_state(GtkWindow* w, const WindowState& d, int min_w, int min_h) {
-  gtk_window_set_default_size(w, std::max(d.width, min_w), std::max(d.height, min_h));
-  if (d.position) {
+void apply_state(GtkWindow* window, const WindowState& state, int min_width, int min_height) {
+  gtk_window_set_default_size(window, std::max(state.width, min_width), std::max(state.height, min_height));
+  if (state.position) {
     // Skip a position that no monitor shows any more (a screen unplugged since).
     auto* display = gdk_display_get_default();
-    GdkRectangle area{d.position->first, d.position->second, std::max(d.width, 1), std::max(d.height, 1)};
+    GdkRectangle area{state.position->first, state.position->second, std::max(state.width, 1),
+                      std::max(state.height, 1)};
     bool visible = false;
     for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) {
-      GdkRectangle m;
-      gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &m);
+      GdkRectangle monitor;
+      gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &monitor);
       GdkRectangle overlap;
-      if (gdk_rectangle_intersect(&area, &m, &overlap) && overlap.width >= 50 && overlap.height >= 50)
+      if (gdk_rectangle_intersect(&area, &monitor, &overlap) && overlap.width >= 50 && overlap.height >= 50)
         visible = true;
     }
-    if (visible) gtk_window_move(w, d.position->first, d.position->second);
+    if (visible) gtk_window_move(window, state.position->first, state.position->second);
   }
-  gtk_window_set_decorated(w, d.decorated);
-  if (d.maximized) gtk_window_maximize(w);
-  if (d.fullscreen) gtk_window_fullscreen(w);
+  gtk_window_set_decorated(window, state.decorated);
+  if (state.maximized) gtk_window_maximize(window);
+  if (state.fullscreen) gtk_window_fullscreen(window);
 }
 
 // Configure, window-state and delete events: the placement store hears the window's state.
 gboolean on_state_changed(GtkWidget*, GdkEvent*, gpointer data) {
-  auto& p = record_of(data);
-  if (auto app = p.app.lock()) record_window_state(*app, p);
+  auto& record = record_of(data);
+  if (auto app = record.app.lock()) record_window_state(*app, record);
   return FALSE;
 }
 
@@ -200,53 +201,53 @@ void refresh_launcher_count(AppImpl& app) {
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-  auto& p = record_of(data);
-  p.window = nullptr;
-  p.content = nullptr;
-  p.view = nullptr;
-  if (auto app = p.app.lock()) {
-    app->windows.remove(p);
+  auto& record = record_of(data);
+  record.window = nullptr;
+  record.content = nullptr;
+  record.view = nullptr;
+  if (auto app = record.app.lock()) {
+    app->windows.remove(record);
     // A window that goes takes its badge with it.
-    if (p.badged) refresh_launcher_count(*app);
+    if (record.badged) refresh_launcher_count(*app);
   }
 }
 
 // The window's handlers on its web view.
-void attach_view(const RecordRef& p) {
-  auto* view = p->view;
-  connect_record(view, "decide-policy", G_CALLBACK(on_decide_policy), p);
-  connect_record(view, "load-failed", G_CALLBACK(on_load_failed), p);
-  connect_record(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), p);
-  connect_navigation_check(view, std::shared_ptr<const WindowHandlers>(p, &p->handlers));
+void attach_view(const RecordRef& record) {
+  auto* view = record->view;
+  connect_record(view, "decide-policy", G_CALLBACK(on_decide_policy), record);
+  connect_record(view, "load-failed", G_CALLBACK(on_load_failed), record);
+  connect_record(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), record);
+  connect_navigation_check(view, std::shared_ptr<const WindowHandlers>(record, &record->handlers));
   // After the navigation check has dropped its mark of the ended process's guard.
-  connect_record(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), p);
+  connect_record(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), record);
 }
 
 }  // namespace
 
-void record_window_state(AppImpl& app, WindowImpl& p) {
+void record_window_state(AppImpl& app, WindowImpl& record) {
   assert_ui_thread();
-  if (!p.window || !app.placement) return;
-  auto* w = p.window;
-  auto previous = app.placement->find(p.label).value_or(WindowState{});
-  WindowState d = previous;
-  auto* gw = gtk_widget_get_window(GTK_WIDGET(w));
-  auto state = gw ? gdk_window_get_state(gw) : GdkWindowState{};
-  d.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
-  d.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
-  d.visible = gtk_widget_get_visible(GTK_WIDGET(w));
-  d.decorated = gtk_window_get_decorated(w);
+  if (!record.window || !app.placement) return;
+  auto* window = record.window;
+  auto previous = app.placement->find(record.label).value_or(WindowState{});
+  WindowState state = previous;
+  auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
+  auto flags = gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState{};
+  state.maximized = flags & GDK_WINDOW_STATE_MAXIMIZED;
+  state.fullscreen = flags & GDK_WINDOW_STATE_FULLSCREEN;
+  state.visible = gtk_widget_get_visible(GTK_WIDGET(window));
+  state.decorated = gtk_window_get_decorated(window);
   // Size and position are the normal ones: a maximised window keeps what it returns to.
-  if (!d.maximized && !d.fullscreen && gtk_widget_get_mapped(GTK_WIDGET(w)) &&
-      !(state & GDK_WINDOW_STATE_ICONIFIED)) {
-    gtk_window_get_size(w, &d.width, &d.height);
+  if (!state.maximized && !state.fullscreen && gtk_widget_get_mapped(GTK_WIDGET(window)) &&
+      !(flags & GDK_WINDOW_STATE_ICONIFIED)) {
+    gtk_window_get_size(window, &state.width, &state.height);
     int x = 0, y = 0;
-    gtk_window_get_position(w, &x, &y);
-    d.position = std::pair{x, y};
-  } else if (d.width <= 0) {
-    gtk_window_get_default_size(w, &d.width, &d.height);
+    gtk_window_get_position(window, &x, &y);
+    state.position = std::pair{x, y};
+  } else if (state.width <= 0) {
+    gtk_window_get_default_size(window, &state.width, &state.height);
   }
-  app.placement->update(p.label, d);
+  app.placement->update(record.label, state);
 }
 
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings) {
@@ -255,20 +256,20 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   if (app->windows.contains(settings.label))
     return error("\"" + settings.label + "\" etiketli bir pencere zaten açık");
 
-  auto p = std::make_shared<WindowImpl>();
-  p->label = settings.label;
-  p->handlers = std::move(settings.handlers);
-  p->app = app;
+  auto record = std::make_shared<WindowImpl>();
+  record->label = settings.label;
+  record->handlers = std::move(settings.handlers);
+  record->app = app;
 
-  auto* w = GTK_WINDOW(gtk_application_window_new(app->gtk.get()));
-  gtk_window_set_title(w, settings.title.c_str());
+  auto* window = GTK_WINDOW(gtk_application_window_new(app->gtk.get()));
+  gtk_window_set_title(window, settings.title.c_str());
   // The role carries the label to the window system, so a window can be told apart from outside.
-  gtk_window_set_role(w, settings.label.c_str());
+  gtk_window_set_role(window, settings.label.c_str());
   GdkGeometry hints{};
   hints.min_width = settings.min_width;
   hints.min_height = settings.min_height;
-  gtk_window_set_geometry_hints(w, nullptr, &hints, GDK_HINT_MIN_SIZE);
-  gtk_window_set_default_size(w, settings.width, settings.height);
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_default_size(window, settings.width, settings.height);
 
   const std::string to_load = url_to_load(*app, settings.url);
   const bool own_page = is_local_asset_url(to_load);
@@ -279,33 +280,33 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   // The content area: bars of the window's own go above the page, which takes the rest.
   auto* content = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_box_pack_end(content, GTK_WIDGET(view.get()), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(w), GTK_WIDGET(content));
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(content));
   gtk_widget_show(GTK_WIDGET(content));
-  p->window = w;
-  p->content = content;
-  p->view = view.get();
-  attach_view(p);
+  record->window = window;
+  record->content = content;
+  record->view = view.get();
+  attach_view(record);
   // The warm view's page moves on now, while the window is still being made: the engine asks the
   // window's handlers (attached above) only once this returns to the main loop, and the page
   // takes the window's size as soon as it is shown, long before the panel's answer arrives.
   if (warm) open_in_spare_view(view.get(), to_load);
-  connect_record(w, "configure-event", G_CALLBACK(on_state_changed), p);
-  connect_record(w, "window-state-event", G_CALLBACK(on_state_changed), p);
-  connect_record(w, "delete-event", G_CALLBACK(on_state_changed), p);
-  connect_record(w, "destroy", G_CALLBACK(on_destroy), p);
+  connect_record(window, "configure-event", G_CALLBACK(on_state_changed), record);
+  connect_record(window, "window-state-event", G_CALLBACK(on_state_changed), record);
+  connect_record(window, "delete-event", G_CALLBACK(on_state_changed), record);
+  connect_record(window, "destroy", G_CALLBACK(on_destroy), record);
 
-  app->windows.add(p);
-  auto saved = app->placement ? app->placement->find(p->label) : std::nullopt;
-  if (saved) apply_state(w, *saved, settings.min_width, settings.min_height);
+  app->windows.add(record);
+  auto saved = app->placement ? app->placement->find(record->label) : std::nullopt;
+  if (saved) apply_state(window, *saved, settings.min_width, settings.min_height);
 
   if (own_page) prepare_local_page_view(view.get());
   const bool shown = !saved || saved->visible;
   if (!warm) webkit_web_view_load_uri(view.get(), to_load.c_str());
   gtk_widget_show(GTK_WIDGET(view.get()));
-  if (shown) gtk_widget_show(GTK_WIDGET(w));
+  if (shown) gtk_widget_show(GTK_WIDGET(window));
   // The first window: a spare for the next one is made once the start is over.
   if (own_page) app->spare.schedule(app);
-  return Window(p);
+  return Window(record);
 }
 
 // ---- Window: the handle --------------------------------------------------------------------
@@ -344,8 +345,9 @@ Result<> Window::present_and_focus() {
   if (!is_open()) return std::unexpected(closed_error());
   // A real timestamp lets the window manager's focus-stealing prevention accept the request.
   guint32 time = GDK_CURRENT_TIME;
-  if (auto* gw = gtk_widget_get_window(GTK_WIDGET(impl_->window)); gw && GDK_IS_X11_WINDOW(gw))
-    time = gdk_x11_get_server_time(gw);
+  if (auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(impl_->window));
+      gdk_window && GDK_IS_X11_WINDOW(gdk_window))
+    time = gdk_x11_get_server_time(gdk_window);
   gtk_window_present_with_time(impl_->window, time);
   return {};
 }
@@ -408,8 +410,8 @@ Result<> Window::set_badge(const Image* badge) {
   GList* default_icons = gtk_window_get_default_icon_list();
   GdkPixbuf* largest = nullptr;
   for (GList* l = default_icons; l; l = l->next) {
-    auto* s = GDK_PIXBUF(l->data);
-    if (!largest || gdk_pixbuf_get_width(s) > gdk_pixbuf_get_width(largest)) largest = s;
+    auto* icon = GDK_PIXBUF(l->data);
+    if (!largest || gdk_pixbuf_get_width(icon) > gdk_pixbuf_get_width(largest)) largest = icon;
   }
   if (largest)
     gdk_pixbuf_composite(largest, composite.get(), 0, 0, kSize, kSize, 0, 0,
@@ -417,10 +419,9 @@ Result<> Window::set_badge(const Image* badge) {
                          double(kSize) / gdk_pixbuf_get_height(largest), GDK_INTERP_BILINEAR, 255);
   g_list_free(default_icons);
   constexpr int kBadge = kSize / 2;
-  GdkPixbuf* b = mark.get();
-  gdk_pixbuf_composite(b, composite.get(), kSize - kBadge, kSize - kBadge, kBadge, kBadge, kSize - kBadge,
-                       kSize - kBadge, double(kBadge) / gdk_pixbuf_get_width(b),
-                       double(kBadge) / gdk_pixbuf_get_height(b), GDK_INTERP_BILINEAR, 255);
+  gdk_pixbuf_composite(mark.get(), composite.get(), kSize - kBadge, kSize - kBadge, kBadge, kBadge,
+                       kSize - kBadge, kSize - kBadge, double(kBadge) / gdk_pixbuf_get_width(mark.get()),
+                       double(kBadge) / gdk_pixbuf_get_height(mark.get()), GDK_INTERP_BILINEAR, 255);
   gtk_window_set_icon(impl_->window, composite.get());
   return {};
 }

@@ -45,16 +45,17 @@ Result<UrlParts> split_url(const std::string& url) {
 // The system's CA bundle as curl would load it; CURLOPT_CAINFO_BLOB replaces the store, so
 // the test certificate goes in beside these rather than instead of them.
 const std::string& system_certificates() {
-  static const std::string package = [] {
-    EasyHandle k(curl_easy_init());
+  static const std::string bundle = [] {
+    EasyHandle easy(curl_easy_init());
     char* path = nullptr;
-    if (!k || curl_easy_getinfo(k.get(), CURLINFO_CAINFO, &path) != CURLE_OK || !path) return std::string();
+    if (!easy || curl_easy_getinfo(easy.get(), CURLINFO_CAINFO, &path) != CURLE_OK || !path)
+      return std::string();
     std::ifstream file(path, std::ios::binary);
     std::ostringstream content;
     content << file.rdbuf();
     return content.str();
   }();
-  return package;
+  return bundle;
 }
 
 struct Receiver {
@@ -65,14 +66,14 @@ struct Receiver {
 };
 
 std::size_t write_body(char* data, std::size_t size, std::size_t nmemb, void* userdata) {
-  auto* a = static_cast<Receiver*>(userdata);
+  auto* receiver = static_cast<Receiver*>(userdata);
   std::size_t n = size * nmemb;
-  if (a->body->size() + n > a->limit) {
-    a->exceeded = true;
+  if (receiver->body->size() + n > receiver->limit) {
+    receiver->exceeded = true;
     return CURL_WRITEFUNC_ERROR;
   }
-  a->body->append(data, n);
-  if (*a->on_chunk) (*a->on_chunk)(n);
+  receiver->body->append(data, n);
+  if (*receiver->on_chunk) (*receiver->on_chunk)(n);
   return n;
 }
 
@@ -95,15 +96,15 @@ Result<HttpsResponse> https_get(const HttpsRequest& request, const HttpsTrust& t
     if (!parts) return std::unexpected(parts.error());
     if (parts->scheme != "https") return error("yalnızca https adresleri kullanılır: " + url);
 
-    EasyHandle k(curl_easy_init());
-    if (!k) return error("bağlantı hazırlanamadı");
+    EasyHandle easy(curl_easy_init());
+    if (!easy) return error("bağlantı hazırlanamadı");
     HttpsResponse response;
     Receiver receiver{&response.body, request.limit, false, &request.on_chunk};
     char error_text[CURL_ERROR_SIZE] = {};
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (remaining.count() <= 0) return error("güncelleme sunucusu zamanında yanıt vermedi");
 
-    CURL* h = k.get();
+    CURL* h = easy.get();
     curl_easy_setopt(h, CURLOPT_URL, url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");

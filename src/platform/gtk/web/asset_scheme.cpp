@@ -21,8 +21,7 @@ struct SchemeData {
 void respond(WebKitURISchemeRequest* request, int status, const char* reason, std::string_view mime_type,
              std::string body) {
   auto* copy = new std::string(std::move(body));
-  GBytesPtr bytes(g_bytes_new_with_free_func(
-      copy->data(), copy->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, copy));
+  GBytesPtr bytes(g_bytes_new_with_free_func(copy->data(), copy->size(), delete_as<std::string>, copy));
   auto stream = GRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
   const auto size = static_cast<gint64>(g_bytes_get_size(bytes.get()));
   auto response = GRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
@@ -73,8 +72,7 @@ gboolean draw_background(GtkWidget* view, cairo_t* cr, gpointer) {
 void register_asset_scheme(WebKitWebContext* context, std::string host, std::span<const Asset> table) {
   const std::string name(asset_scheme);
   webkit_web_context_register_uri_scheme(context, name.c_str(), handle_request,
-                                         new SchemeData{table, std::move(host)},
-                                         [](gpointer p) { delete static_cast<SchemeData*>(p); });
+                                         new SchemeData{table, std::move(host)}, delete_as<SchemeData>);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   // Secure: the start page is a secure context like the https panel. Local: remote pages can
   // neither read, frame nor open the embedded pages (a framed start page would be a local page

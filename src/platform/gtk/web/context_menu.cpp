@@ -99,14 +99,18 @@ constexpr guint kSpellCheckingLatestSeconds = 10;
 // wait for it; told while the first page loads, the page would (its web process needs the UI
 // thread at every step). So the checker starts a little after the first page is in, and words
 // typed before then are checked once they are typed again.
-SpellCheckingStart::SpellCheckingStart(std::vector<std::string> languages) : languages_(std::move(languages)) {}
+SpellCheckingStart::SpellCheckingStart(std::vector<std::string> languages)
+    : languages_(std::move(languages)) {
+  g_weak_ref_init(&context_, nullptr);
+}
 
 SpellCheckingStart::~SpellCheckingStart() {
   if (timer_) g_source_remove(timer_);
+  g_weak_ref_clear(&context_);
 }
 
 void SpellCheckingStart::start(WebKitWebContext* context) {
-  context_ = context;
+  g_weak_ref_set(&context_, context);
   schedule(kSpellCheckingLatestSeconds);
 }
 
@@ -123,7 +127,9 @@ gboolean SpellCheckingStart::on_timer(gpointer data) {
   auto& self = *static_cast<SpellCheckingStart*>(data);  // the timer goes with it
   self.timer_ = 0;
   self.scheduled_ = true;
-  if (self.context_) enable_spell_checking(self.context_, self.languages_);
+  auto context =
+      GRef<WebKitWebContext>::adopt(static_cast<WebKitWebContext*>(g_weak_ref_get(&self.context_)));
+  if (context) enable_spell_checking(context.get(), self.languages_);
   return G_SOURCE_REMOVE;
 }
 

@@ -39,7 +39,9 @@ class SpellCheckingStart : public std::enable_shared_from_this<SpellCheckingStar
   void schedule(guint seconds);
 
   std::vector<std::string> languages_;
-  WebKitWebContext* context_ = nullptr;  // borrowed: the shell's context outlives this
+  // Weak: the shell drops its context at the end of the run, while views the engine keeps a while
+  // may still hold this.
+  GWeakRef context_;
   guint timer_ = 0;
   bool scheduled_ = false;  // a web page has loaded: the timer is the shorter one
 };

@@ -15,7 +15,7 @@
 namespace morvellan::platform {
 namespace {
 
-constexpr char kRecordKey[] = "morvellan-indirme";
+constexpr char kRecordKey[] = "morvellan-download";
 constexpr char kNavigationsKey[] = "morvellan-recent-navigations";
 // A handler that names a place that gets taken before it can be claimed is asked again.
 constexpr int kMaxAttempts = 3;
@@ -152,8 +152,7 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
   // The record lives as long as the download: a download dropped unfinished releases its place.
   // The handlers below go with the download before its data does.
   auto* record = owned.release();
-  g_object_set_data_full(G_OBJECT(download), kRecordKey, record,
-                         [](gpointer k) { delete static_cast<DownloadRecord*>(k); });
+  g_object_set_data_full(G_OBJECT(download), kRecordKey, record, delete_as<DownloadRecord>);
   g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), record);
   g_signal_connect(download, "failed", G_CALLBACK(on_failed), record);
   g_signal_connect(download, "finished", G_CALLBACK(on_finished), record);
@@ -169,8 +168,7 @@ void note_navigation_action(WebKitWebView* view, WebKitNavigationAction* action)
   auto* list = static_cast<RecentNavigations*>(g_object_get_data(G_OBJECT(view), kNavigationsKey));
   if (!list) {
     list = new RecentNavigations;
-    g_object_set_data_full(G_OBJECT(view), kNavigationsKey, list,
-                           [](gpointer data) { delete static_cast<RecentNavigations*>(data); });
+    g_object_set_data_full(G_OBJECT(view), kNavigationsKey, list, delete_as<RecentNavigations>);
   }
   list->push_back({uri, webkit_navigation_action_is_user_gesture(action) != FALSE});
   if (list->size() > kRememberedNavigations) list->pop_front();

@@ -10,9 +10,7 @@
 namespace morvellan::platform {
 namespace {
 
-constexpr const char* kGuardMark = "morvellan-bekci-var";
-
-using HandlersRef = std::shared_ptr<const WindowHandlers>;
+constexpr const char* kGuardMark = "morvellan-guard-present";
 
 gboolean on_guard_ready(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
   if (std::string_view(webkit_user_message_get_name(message)) != kGuardReadyMessage) return FALSE;
@@ -21,7 +19,7 @@ gboolean on_guard_ready(WebKitWebView* view, WebKitUserMessage* message, gpointe
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  const auto& handlers = **static_cast<HandlersRef*>(data);
+  const auto& handlers = owner_of<const WindowHandlers>(data);
   if (std::string_view(webkit_user_message_get_name(message)) != kBlockedUrlMessage) return FALSE;
   GVariant* param = webkit_user_message_get_parameters(message);
   if (!param || !g_variant_is_of_type(param, G_VARIANT_TYPE_STRING)) return TRUE;
@@ -64,9 +62,7 @@ void watch_page_guard(WebKitWebView* view) {
 }
 
 void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers) {
-  g_signal_connect_data(
-      view, "user-message-received", G_CALLBACK(on_user_message), new HandlersRef(std::move(handlers)),
-      [](gpointer data, GClosure*) { delete static_cast<HandlersRef*>(data); }, GConnectFlags{});
+  connect_owned(view, "user-message-received", G_CALLBACK(on_user_message), std::move(handlers));
 }
 
 NavigationFacts navigation_facts(WebKitNavigationAction* action, const Url& target, bool new_window) {

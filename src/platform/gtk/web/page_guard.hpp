@@ -11,8 +11,8 @@ namespace morvellan::platform {
 
 // Messages of the guard to a page's view. The first, once per page and web process, says the
 // guard watches that page; the second names an address it stopped (parameter: the serialisation).
-inline constexpr const char* kGuardReadyMessage = "morvellan-bekci-hazir";
-inline constexpr const char* kBlockedUrlMessage = "morvellan-engellenen-adres";
+inline constexpr const char* kGuardReadyMessage = "morvellan-guard-ready";
+inline constexpr const char* kBlockedUrlMessage = "morvellan-blocked-url";
 // A stopped request is pointed at this scheme, which nothing serves: the load fails without
 // touching the network and the page that made it stays.
 inline constexpr std::string_view kBlockScheme = "morvellan-engel";

@@ -54,7 +54,7 @@ struct CallerOrigin {
 // pages are those of the asset scheme on the local asset host.
 CallerOrigin parse_origin(std::string_view origin, std::string_view local_asset_host);
 
-// The check of one call. `pencere` and `gorunum` are the labels of the calling window and web
+// The check of one call. `window` and `view` are the labels of the calling window and web
 // view; nullopt when the calling web view is no window's.
 bool has_access(const AccessTable& table, std::string_view command, const CallerOrigin& origin,
                 std::optional<std::string_view> window, std::optional<std::string_view> view);

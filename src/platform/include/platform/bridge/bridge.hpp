@@ -39,9 +39,9 @@ struct ScriptDialogAnswer {
 // What the program puts in place of the page's own functions that would reach the desktop
 // (dialogs, notifications, new-window links).
 struct PageStandIns {
-  // The body of a function of (W, cagir): it runs in the page's world at document start, once per
+  // The body of a function of (W, call): it runs in the page's world at document start, once per
   // window object, right after window.morvellan is defined and before any script of the page. W
-  // is the window and cagir(command, args) the call of window.morvellan.cagir, taken before the
+  // is the window and call(command, args) the call of window.morvellan.cagir, taken before the
   // page could replace anything.
   std::string script;
   // Answers the web view's own dialogs; unset, the web view shows them.

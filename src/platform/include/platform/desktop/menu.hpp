@@ -69,7 +69,7 @@ struct Menu {
 // Checks the description: submenus in order, each split into sections at the separators. Fails
 // on a shortcut it can't read, an identifier or shortcut used twice, an empty label or section,
 // or two access keys that collide within one menu. Needs no display.
-Result<Menu> build_menu(const std::vector<Submenu>& spec);
+Result<Menu> build_menu(const std::vector<Submenu>& description);
 
 // Sets the menu bar of the application (every window, also later ones shows it), the actions
 // of the predefined items, and the key handling of the shortcuts in every panel window, where it

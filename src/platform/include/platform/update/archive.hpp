@@ -10,9 +10,9 @@
 
 namespace morvellan::platform {
 
-// Unpacks into `hedef`, an existing empty folder. Refuses absolute paths, "..", devices, FIFOs,
+// Unpacks into `target`, an existing empty folder. Refuses absolute paths, "..", devices, FIFOs,
 // sockets, entries given twice, hard links to anything but an earlier file of the archive, and
-// symbolic links that are absolute or resolve outside `hedef`. On error `hedef` may hold part of
+// symbolic links that are absolute or resolve outside `target`. On error `target` may hold part of
 // the archive: the caller throws it away.
 Result<> unpack_archive(std::span<const std::uint8_t> data, const std::filesystem::path& target);
 

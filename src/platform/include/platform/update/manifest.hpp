@@ -25,7 +25,7 @@ inline constexpr std::size_t max_manifest_size = 64 * 1024;
 // This build's key in "platforms", e.g. "linux-x86_64".
 std::string_view platform_key();
 
-// Reads the manifest. Nothing when it offers no version greater than `calisan`; an error when
+// Reads the manifest. Nothing when it offers no version greater than `running`; an error when
 // it can't be read, is too large, or has no usable entry for `platform`.
 Result<std::optional<Update>> parse_manifest(std::string_view text, std::string_view platform,
                                              const SemanticVersion& running);

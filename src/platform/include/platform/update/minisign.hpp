@@ -20,7 +20,7 @@ Result<PublicKey> parse_public_key(std::string_view base64_file);
 // The two-line public-key file itself ("untrusted comment: …" then the key line).
 Result<PublicKey> parse_public_key_file(std::string_view file);
 
-// Verifies `veri` against a signature file (the four-line .minisig text, or base64 of it).
+// Verifies `data` against a signature file (the four-line .minisig text, or base64 of it).
 // Only prehashed ("ED") signatures are taken, and the global signature over the signature and
 // the trusted comment must verify too. Any doubt is an error.
 Result<> verify_signature(const PublicKey& key, std::string_view signature,

@@ -10,13 +10,13 @@ namespace morvellan::platform {
 
 class Url;
 
-// Parses `girdi` against an optional base (the Standard's basic URL parser, no state override).
+// Parses `input` against an optional base (the Standard's basic URL parser, no state override).
 // Returns nothing when the text is not a URL. Input that is not valid UTF-8 is read as if each
 // ill-formed sequence were U+FFFD.
 std::optional<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
 // A parsed URL, immutable: its serialisation and where each component lies in it. The getters
-// mirror the Standard's URL API; the views they return live as long as the Adres.
+// mirror the Standard's URL API; the views they return live as long as the Url.
 class Url {
  public:
   std::string_view href() const { return href_; }
@@ -58,7 +58,7 @@ class Url {
   }
 
   std::string href_;
-  // Offsets into metin_. Components that are absent are empty ranges at the place they would be.
+  // Offsets into href_. Components that are absent are empty ranges at the place they would be.
   std::uint32_t scheme_end_ = 0;  // the ':' after the scheme
   std::uint32_t username_start_ = 0, username_end_ = 0;
   std::uint32_t password_start_ = 0, password_end_ = 0;

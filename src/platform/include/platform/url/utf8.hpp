@@ -7,7 +7,7 @@
 
 namespace morvellan::platform::url_impl {
 
-// Length of the well-formed UTF-8 sequence at `i`, or 0 with `bozuk` set to the length of its
+// Length of the well-formed UTF-8 sequence at `i`, or 0 with `bad_length` set to the length of its
 // maximal ill-formed subpart (the bytes one U+FFFD replaces, as the Encoding Standard's decoder does).
 inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i, std::size_t& bad_length) {
   const auto b = static_cast<unsigned char>(s[i]);
@@ -33,8 +33,8 @@ inline std::size_t utf8_sequence_length(std::string_view s, std::size_t i, std::
       bad_length = k;
       return 0;
     }
-    const auto d = static_cast<unsigned char>(s[i + k]);
-    if (d < lower || d > upper) {
+    const auto next = static_cast<unsigned char>(s[i + k]);
+    if (next < lower || next > upper) {
       bad_length = k;
       return 0;
     }
