@@ -18,14 +18,11 @@ namespace detail {
 [[noreturn]] void report_off_ui_thread(std::source_location where);
 }
 
-// Debug builds end at once with a short report when a UI-thread entry point is called from
-// another thread; release builds (NDEBUG) check nothing.
+// Ends the process at once with a short report when a UI-thread entry point is called from
+// another thread. Checked in every build: one thread-id compare.
 inline void assert_ui_thread(std::source_location where = std::source_location::current()) {
-#ifndef NDEBUG
-  if (!is_ui_thread()) detail::report_off_ui_thread(where);
-#else
-  (void)where;
-#endif
+  if (!is_ui_thread()) [[unlikely]]
+    detail::report_off_ui_thread(where);
 }
 
 // Queues `work` to run on the UI thread. Never runs it inline. A callable still queued when the
