@@ -1,9 +1,13 @@
 // UI-thread checks: a UI-thread entry point called from another thread ends the process with a
-// report naming the call, in every build; the UI thread itself passes.
+// report naming the call, in every build; the UI thread itself passes. Closing the UI queue
+// destroys queued work unrun and releases a worker waiting on it.
 #include "platform/core/ui_thread.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <utility>
@@ -58,6 +62,70 @@ TEST_F(UiThreadCheck, UiThreadPasses) {
   bool other_is_ui = true;
   on_other_thread([&] { other_is_ui = is_ui_thread(); });
   EXPECT_FALSE(other_is_ui);
+}
+
+// Closing the queue is for the whole process: each of these runs in a child of its own, which
+// exits 0 only when every check held.
+TEST_F(UiThreadCheck, ClosingTheQueueDestroysQueuedWorkUnrunAndDropsLaterWork) {
+  EXPECT_EXIT(
+      {
+        mark_ui_thread();
+        auto ran = std::make_shared<int>(0);
+        post_to_ui([ran] { ++*ran; });
+        std::weak_ptr<int> queued = ran;
+        ran.reset();
+        bool alive_before = !queued.expired();
+        close_ui_queue();
+        bool destroyed = queued.expired();
+        auto later = std::make_shared<int>(0);
+        post_to_ui([later] { ++*later; });
+        bool later_dropped = later.use_count() == 1;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::_Exit(alive_before && destroyed && later_dropped && *later == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(UiThreadCheck, WorkerWaitingOnTheUiIsReleasedWhenTheQueueCloses) {
+  EXPECT_EXIT(
+      {
+        mark_ui_thread();
+        bool ran = false;
+        bool released = false;
+        std::thread worker([&] {
+          try {
+            run_on_ui([&] { ran = true; });
+          } catch (const UiClosed&) {
+            released = true;
+          }
+        });
+        // Closed once the worker's callable is queued: it is the loop's only pending source.
+        while (!g_main_context_pending(nullptr)) std::this_thread::yield();
+        close_ui_queue();
+        worker.join();
+        std::_Exit(released && !ran ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(UiThreadCheck, PostedWorkRunsOnTheUiThread) {
+  EXPECT_EXIT(
+      {
+        mark_ui_thread();
+        bool on_ui = false;
+        std::atomic<int> answer = 0;
+        std::thread worker([&] {
+          answer = run_on_ui([&] {
+            on_ui = is_ui_thread();
+            return 42;
+          });
+        });
+        while (answer.load() == 0) g_main_context_iteration(nullptr, FALSE);
+        worker.join();
+        std::_Exit(on_ui && answer == 42 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

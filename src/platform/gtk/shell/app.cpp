@@ -172,11 +172,20 @@ void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
                          [](gpointer data) { delete static_cast<std::weak_ptr<AppImpl>*>(data); });
 }
 
-// Takes the shell down in order once the loop has ended: windows and their views, the spare, the
-// hooks that hold program closures, then the web context and the application.
+// Takes the shell down in order once the loop has ended: windows and their views, boxes still
+// open, the spare, the hooks that hold program closures, then the web context and the
+// application.
 void shut_down(AppImpl& app) {
   for (auto& window : app.windows.all())
     if (window->window) gtk_widget_destroy(GTK_WIDGET(window->window));
+  // A box has no parent window and is none of the application's, so the loop may end while one is
+  // open; destroyed, it settles a wait on its answer as declined.
+  std::vector<GRef<GtkWidget>> boxes;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data)) boxes.push_back(GRef<GtkWidget>::share(GTK_WIDGET(l->data)));
+  g_list_free(toplevels);
+  for (auto& box : boxes) gtk_widget_destroy(box.get());
   app.spare.clear();
   app.hooks = {};
   app.setup = nullptr;
@@ -285,6 +294,9 @@ Result<int> Shell::run() {
   char name[] = "morvellan";
   char* argv[] = {name, nullptr};
   int code = g_application_run(app, argc, argv);
+  // Work posted from now on, or still queued, is destroyed unrun: a worker waiting on it stops
+  // waiting, so the task pools can be joined at exit.
+  close_ui_queue();
 
   // Windows still open (the loop was ended by a signal) are recorded as they are now.
   App(impl_).save_placement();
