@@ -172,6 +172,15 @@ void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
                          [](gpointer data) { delete static_cast<std::weak_ptr<AppImpl>*>(data); });
 }
 
+// Actions carry program closures that may hold the application handle: dropped on "shutdown", at
+// the end of g_application_run, the last moment the application is still registered (unregistered,
+// it refuses to list its actions or change its menu bar).
+void drop_program_actions(GApplication* app, gpointer) {
+  gtk_application_set_menubar(GTK_APPLICATION(app), nullptr);
+  GStrvPtr names(g_action_group_list_actions(G_ACTION_GROUP(app)));
+  for (char** name = names.get(); name && *name; ++name) g_action_map_remove_action(G_ACTION_MAP(app), *name);
+}
+
 // Takes the shell down in order once the loop has ended: windows and their views, boxes still
 // open, the spare, the hooks that hold program closures, then the web context and the
 // application.
@@ -191,12 +200,6 @@ void shut_down(AppImpl& app) {
   app.setup = nullptr;
   app.second_launch = nullptr;
   app.command_line.disconnect();
-  if (auto* gtk = app.gtk.get()) {
-    // Actions carry program closures that may hold the application handle.
-    gtk_application_set_menubar(gtk, nullptr);
-    GStrvPtr names(g_action_group_list_actions(G_ACTION_GROUP(gtk)));
-    for (char** name = names.get(); name && *name; ++name) g_action_map_remove_action(G_ACTION_MAP(gtk), *name);
-  }
   app.context = {};
   app.gtk = {};
 }
@@ -293,6 +296,7 @@ Result<int> Shell::run() {
   int argc = 1;
   char name[] = "morvellan";
   char* argv[] = {name, nullptr};
+  g_signal_connect(app, "shutdown", G_CALLBACK(drop_program_actions), nullptr);
   int code = g_application_run(app, argc, argv);
   // Work posted from now on, or still queued, is destroyed unrun: a worker waiting on it stops
   // waiting, so the task pools can be joined at exit.
