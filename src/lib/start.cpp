@@ -34,7 +34,7 @@ namespace {
 constexpr std::size_t kConfigStackSize = 8 * 1024 * 1024;
 
 // The set-up step: runs once on the UI thread when the event loop starts.
-platform::Result<> setup_step(platform::App app) {
+platform::Result<> setup_step(platform::App app, UpdateThread& update_thread) {
   auto menu = build_app_menu(app.state().config);
   if (!menu) return std::unexpected(menu.error());
   if (auto applied = platform::set_app_menu(app, *menu); !applied) return applied;
@@ -48,13 +48,12 @@ platform::Result<> setup_step(platform::App app) {
 
   auto main_window = create_panel_window(app, "main", std::string(kStartPage));
   if (!main_window) return std::unexpected(main_window.error());
-  start_update_thread(app);
+  update_thread.start(app);
   return {};
 }
 
-}  // namespace
-
-void start() {
+// Runs the program to its end; returns the exit code. What it made is destroyed on return.
+int run() {
   std::optional<Config> config;
   auto work = platform::run_with_big_stack(kConfigStackSize, [&] { config = build_config(); });
   if (!work) platform::fatal_exit("Morvellan başlatılamadı: " + work.error().message);
@@ -85,11 +84,17 @@ void start() {
                                      return dispatch_command(program, std::move(call));
                                    },
                                    page_stand_ins()});
-  shell.setup(setup_step);
+  // Declared after the shell: stopped and joined before the shell is destroyed.
+  UpdateThread update_thread;
+  shell.setup([&update_thread](platform::App app) { return setup_step(std::move(app), update_thread); });
 
   auto result = shell.run();
   if (!result) platform::fatal_exit("Morvellan başlatılamadı: " + result.error().message);
-  std::exit(*result);
+  return *result;
 }
+
+}  // namespace
+
+void start() { std::exit(run()); }
 
 }  // namespace morvellan

@@ -2,12 +2,11 @@
 
 #include <atomic>
 #include <filesystem>
-#include <future>
 #include <system_error>
 #include <thread>
 
-#include "navigation/program_state.hpp"
 #include "navigation/program_config.hpp"
+#include "navigation/program_state.hpp"
 #include "platform/core/fatal.hpp"
 #include "platform/core/task_pool.hpp"
 #include "platform/desktop/dialogs.hpp"
@@ -95,30 +94,31 @@ void start_user_update_check(platform::App app) {
   platform::TaskPool::shared().submit([app = std::move(app)] { update_check(app, true); });
 }
 
-void start_update_thread(platform::App app) {
+void UpdateThread::start(platform::App app) {
+  if (thread_.joinable()) return;
   try {
-    std::thread([app = std::move(app)] {
+    thread_ = std::thread([app = std::move(app), signal = signal_] {
       // The previous version is kept until this one has started; it has.
       if (auto location = platform::find_install_place()) platform::remove_old_install(*location);
-      run_scheduled_checks(
-          [](std::chrono::seconds duration) {
-            std::this_thread::sleep_for(duration);
-            return true;
-          },
-          [&app] {
-            // One scheduled check to its end, run on the async runtime.
-            std::promise<void> done;
-            auto done_future = done.get_future();
-            platform::TaskPool::shared().submit([&] {
-              update_check(app, false);
-              done.set_value();
-            });
-            done_future.wait();
-          });
-    }).detach();
+      run_scheduled_checks([&signal](std::chrono::seconds duration) { return signal->sleep_for(duration); },
+                           [&app, &signal] {
+                             // One scheduled check to its end, run on the async runtime. A stop
+                             // ends only the wait: the task holds what it uses.
+                             platform::TaskPool::shared().submit([app, signal] {
+                               update_check(app, false);
+                               signal->mark_done();
+                             });
+                             signal->wait_done();
+                           });
+    });
   } catch (const std::system_error& e) {
     platform::fatal_exit(std::string("Güncelleme denetimi iş parçacığı başlatılamadı: ") + e.what());
   }
+}
+
+void UpdateThread::stop() {
+  signal_->stop();
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace morvellan

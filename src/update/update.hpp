@@ -2,13 +2,34 @@
 // by the set-up step, and the user-requested check of the menu item "guncelleme".
 #pragma once
 
+#include <memory>
+#include <thread>
+
 #include "platform/shell/app.hpp"
+#include "update/scheduler.hpp"
 
 namespace morvellan {
 
-// Starts the update-check thread (not joined). Also clears what the previous version left behind
-// after an update, this start having succeeded. Ends the process if no thread can be started.
-void start_update_thread(platform::App app);
+// The update-check thread. It first clears what the previous version left behind after an
+// update, this start having succeeded, then runs the scheduled checks until stopped. Its owner
+// stops it before the process ends.
+class UpdateThread {
+ public:
+  UpdateThread() = default;
+  UpdateThread(const UpdateThread&) = delete;
+  UpdateThread& operator=(const UpdateThread&) = delete;
+  ~UpdateThread() { stop(); }
+
+  // Starts the thread once. Ends the process if no thread can be started.
+  void start(platform::App app);
+  // Ends its wait at once and joins it. A check already running goes on as a task of the async
+  // runtime, which is joined when the process ends.
+  void stop();
+
+ private:
+  std::shared_ptr<StopSignal> signal_ = std::make_shared<StopSignal>();
+  std::thread thread_;
+};
 
 // Starts a user-requested check as a task on the async runtime and returns at once.
 void start_user_update_check(platform::App app);

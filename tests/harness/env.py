@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
 URL_SCHEMES = ("http", "https", "mailto", "tel", "sms")
 ATSPI_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
+SANITIZER_SETTINGS = ("ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS")
 
 
 def record_path():
@@ -298,6 +299,10 @@ class Env:
         if not self.accessibility:
             # A bus without the accessibility service makes GTK warn on stderr.
             env["NO_AT_BRIDGE"] = "1"
+        # The sanitizer build's settings (the debug preset's test run) reach the client.
+        for name in SANITIZER_SETTINGS:
+            if name in os.environ:
+                env[name] = os.environ[name]
         env.update(extra or {})
         for name in unset:
             env.pop(name, None)

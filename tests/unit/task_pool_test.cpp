@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -18,10 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "platform/core/ui_thread.hpp"
+
 namespace {
 
 using morvellan::platform::TaskPool;
 using morvellan::platform::ThreadPool;
+using morvellan::platform::UiClosed;
 using namespace std::chrono_literals;
 
 // Ample on a loaded machine; what a broken pool costs before its test fails.
@@ -138,6 +143,34 @@ TEST(TaskPool, ExceptionOfBlockingWorkReachesItsFuture) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "disk full");
   }
+}
+
+// The process's end destroys the shared pools: a task still running is waited for, so nothing of
+// it runs on after the objects it uses are gone.
+TEST(ThreadPool, EndingThePoolWaitsForTheRunningTask) {
+  std::atomic<bool> done = false;
+  {
+    ThreadPool pool(1);
+    std::latch started(1);
+    pool.submit([&] {
+      started.count_down();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      done = true;
+    });
+    started.wait();
+  }
+  EXPECT_TRUE(done.load());
+}
+
+// A task whose UI work was dropped at the end of the loop ends; the worker takes the next one.
+TEST(ThreadPool, TaskEndedByUiClosedLeavesTheWorkerRunning) {
+  ThreadPool pool(1);
+  std::promise<int> next;
+  pool.submit([] { throw UiClosed(); });
+  pool.submit([&] { next.set_value(7); });
+  auto result = next.get_future();
+  ASSERT_EQ(result.wait_for(kPatience), std::future_status::ready);
+  EXPECT_EQ(result.get(), 7);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/ui_thread.hpp"
+
 namespace morvellan::platform {
 
 ThreadPool::ThreadPool(std::size_t count) {
@@ -11,6 +13,8 @@ ThreadPool::ThreadPool(std::size_t count) {
 ThreadPool::~ThreadPool() {
   for (auto& t : workers_) t.request_stop();
   cv_.notify_all();
+  // Each worker ends its current task; queued ones are destroyed unrun.
+  for (auto& t : workers_) t.join();
 }
 
 void ThreadPool::submit(std::function<void()> work) {
@@ -26,18 +30,23 @@ void ThreadPool::loop(std::stop_token stop) {
     std::function<void()> work;
     {
       std::unique_lock k(mutex_);
-      if (!cv_.wait(k, stop, [this] { return !queue_.empty(); })) return;
+      if (!cv_.wait(k, stop, [this] { return !queue_.empty(); }) || stop.stop_requested()) return;
       work = std::move(queue_.front());
       queue_.pop_front();
     }
-    work();
+    try {
+      work();
+    } catch (const UiClosed&) {
+      // The program's windows are gone: the task has nothing left to do.
+    }
   }
 }
 
 TaskPool& TaskPool::shared() {
-  // Never destroyed: workers may still run when the process ends by exit().
-  static auto* pool = new TaskPool();
-  return *pool;
+  // Destroyed when the process ends by exit(), after the UI queue closed: its destructor joins
+  // the workers, each once its current task has ended.
+  static TaskPool pool;
+  return pool;
 }
 
 TaskPool::TaskPool() : workers_(std::max(2u, std::thread::hardware_concurrency())), blocking_(4) {}

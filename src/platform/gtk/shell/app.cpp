@@ -177,21 +177,29 @@ void quit_on(int signal, const std::shared_ptr<AppImpl>& impl) {
                          delete_as<std::weak_ptr<AppImpl>>);
 }
 
-// Takes the shell down in order once the loop has ended: windows and their views, the spare, the
-// hooks that hold program closures, then the web context and the application.
-// The application's actions carry program closures that may hold the application handle: they
-// go as the loop ends, while the application is still registered (GApplication lists its actions
-// only then).
-void on_shutdown(GApplication* application, gpointer) {
-  gtk_application_set_menubar(GTK_APPLICATION(application), nullptr);
-  GStrvPtr names(g_action_group_list_actions(G_ACTION_GROUP(application)));
-  for (char** name = names.get(); name && *name; ++name)
-    g_action_map_remove_action(G_ACTION_MAP(application), *name);
+// Actions carry program closures that may hold the application handle: dropped on "shutdown", at
+// the end of g_application_run, the last moment the application is still registered (unregistered,
+// it refuses to list its actions or change its menu bar).
+void drop_program_actions(GApplication* app, gpointer) {
+  gtk_application_set_menubar(GTK_APPLICATION(app), nullptr);
+  GStrvPtr names(g_action_group_list_actions(G_ACTION_GROUP(app)));
+  for (char** name = names.get(); name && *name; ++name) g_action_map_remove_action(G_ACTION_MAP(app), *name);
 }
 
+// Takes the shell down in order once the loop has ended: windows and their views, boxes still
+// open, the spare, the hooks that hold program closures, then the web context and the
+// application.
 void shut_down(AppImpl& app) {
   for (auto& window : app.windows.all())
     if (window->window) gtk_widget_destroy(GTK_WIDGET(window->window));
+  // A box has no parent window and is none of the application's, so the loop may end while one is
+  // open; destroyed, it settles a wait on its answer as declined.
+  std::vector<GRef<GtkWidget>> boxes;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next)
+    if (GTK_IS_DIALOG(l->data)) boxes.push_back(GRef<GtkWidget>::share(GTK_WIDGET(l->data)));
+  g_list_free(toplevels);
+  for (auto& box : boxes) gtk_widget_destroy(box.get());
   app.spare.clear();
   app.hooks = {};
   app.setup = nullptr;
@@ -263,7 +271,6 @@ Result<int> Shell::run() {
       gtk_application_new(impl_->settings.id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
   if (!impl_->gtk) return error("uygulama kimliği geçersiz: " + impl_->settings.id);
   auto* app = G_APPLICATION(impl_->gtk.get());
-  g_signal_connect(app, "shutdown", G_CALLBACK(on_shutdown), nullptr);
   impl_->command_line =
       SignalConnection(app, g_signal_connect(app, "command-line", G_CALLBACK(on_command_line), impl_.get()));
 
@@ -293,7 +300,11 @@ Result<int> Shell::run() {
   int argc = 1;
   char name[] = "morvellan";
   char* argv[] = {name, nullptr};
+  g_signal_connect(app, "shutdown", G_CALLBACK(drop_program_actions), nullptr);
   int code = g_application_run(app, argc, argv);
+  // Work posted from now on, or still queued, is destroyed unrun: a worker waiting on it stops
+  // waiting, so the task pools can be joined at exit.
+  close_ui_queue();
 
   // Windows still open (the loop was ended by a signal) are recorded as they are now.
   App(impl_).save_placement();

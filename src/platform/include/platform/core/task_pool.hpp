@@ -33,7 +33,7 @@ class ThreadPool {
 
 class TaskPool {
  public:
-  // Process-wide runtime, created on first use.
+  // Process-wide runtime, created on first use; ended at exit, its workers joined.
   static TaskPool& shared();
 
   void submit(std::function<void()> task) { workers_.submit(std::move(task)); }

@@ -1,0 +1,132 @@
+// UI-thread checks: a UI-thread entry point called from another thread ends the process with a
+// report naming the call, in every build; the UI thread itself passes. Closing the UI queue
+// destroys queued work unrun and releases a worker waiting on it.
+#include "platform/core/ui_thread.hpp"
+
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+#include <utility>
+
+#include "gtk/shell/app_impl.hpp"
+#include "platform/shell/app.hpp"
+
+namespace morvellan::platform {
+namespace {
+
+template <class F>
+void on_other_thread(F&& work) {
+  std::thread(std::forward<F>(work)).join();
+}
+
+class UiThreadCheck : public testing::Test {
+ protected:
+  // The process has threads of its own (GLib's): the child starts afresh and runs this test only.
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+TEST_F(UiThreadCheck, CheckOffTheUiThreadEndsTheProcessWithAReport) {
+  EXPECT_DEATH(
+      {
+        mark_ui_thread();
+        on_other_thread([] { assert_ui_thread(); });
+      },
+      "UI-thread call off the UI thread: .*TestBody.* \\(.*ui_thread_test\\.cpp:[0-9]+\\)");
+}
+
+TEST_F(UiThreadCheck, CheckBeforeAnyUiThreadIsMarkedEndsTheProcess) {
+  EXPECT_DEATH(assert_ui_thread(), "UI-thread call off the UI thread: .*ui_thread_test\\.cpp:[0-9]+");
+}
+
+TEST_F(UiThreadCheck, WindowLookupOffTheUiThreadEndsTheProcess) {
+  App app(std::make_shared<AppImpl>());
+  EXPECT_DEATH(
+      {
+        mark_ui_thread();
+        on_other_thread([&app] { (void)app.find_window("main"); });
+      },
+      "UI-thread call off the UI thread: .*App::find_window.* \\(.*shell/app\\.cpp:[0-9]+\\)");
+}
+
+TEST_F(UiThreadCheck, UiThreadPasses) {
+  mark_ui_thread();
+  EXPECT_TRUE(is_ui_thread());
+  assert_ui_thread();
+  App app(std::make_shared<AppImpl>());
+  EXPECT_EQ(app.find_window("main"), std::nullopt);
+  EXPECT_TRUE(app.windows().empty());
+  bool other_is_ui = true;
+  on_other_thread([&] { other_is_ui = is_ui_thread(); });
+  EXPECT_FALSE(other_is_ui);
+}
+
+// Closing the queue is for the whole process: each of these runs in a child of its own, which
+// exits 0 only when every check held.
+TEST_F(UiThreadCheck, ClosingTheQueueDestroysQueuedWorkUnrunAndDropsLaterWork) {
+  EXPECT_EXIT(
+      {
+        mark_ui_thread();
+        auto ran = std::make_shared<int>(0);
+        post_to_ui([ran] { ++*ran; });
+        std::weak_ptr<int> queued = ran;
+        ran.reset();
+        bool alive_before = !queued.expired();
+        close_ui_queue();
+        bool destroyed = queued.expired();
+        auto later = std::make_shared<int>(0);
+        post_to_ui([later] { ++*later; });
+        bool later_dropped = later.use_count() == 1;
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        std::_Exit(alive_before && destroyed && later_dropped && *later == 0 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(UiThreadCheck, WorkerWaitingOnTheUiIsReleasedWhenTheQueueCloses) {
+  EXPECT_EXIT(
+      {
+        mark_ui_thread();
+        bool ran = false;
+        bool released = false;
+        std::thread worker([&] {
+          try {
+            run_on_ui([&] { ran = true; });
+          } catch (const UiClosed&) {
+            released = true;
+          }
+        });
+        // Closed once the worker's callable is queued: it is the loop's only pending source.
+        while (!g_main_context_pending(nullptr)) std::this_thread::yield();
+        close_ui_queue();
+        worker.join();
+        std::_Exit(released && !ran ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+TEST_F(UiThreadCheck, PostedWorkRunsOnTheUiThread) {
+  EXPECT_EXIT(
+      {
+        mark_ui_thread();
+        bool on_ui = false;
+        std::atomic<int> answer = 0;
+        std::thread worker([&] {
+          answer = run_on_ui([&] {
+            on_ui = is_ui_thread();
+            return 42;
+          });
+        });
+        while (answer.load() == 0) g_main_context_iteration(nullptr, FALSE);
+        worker.join();
+        std::_Exit(on_ui && answer == 42 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace morvellan::platform
