@@ -205,6 +205,9 @@ void shut_down(AppImpl& app) {
   app.setup = nullptr;
   app.second_launch = nullptr;
   app.command_line.disconnect();
+  // It points at the context; a view the engine keeps a while longer may still report a refused
+  // certificate, which then finds nothing to renew.
+  app.test_trust = TestTrust{};
   app.context = {};
   app.gtk = {};
 }
