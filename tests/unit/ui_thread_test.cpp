@@ -3,17 +3,23 @@
 // destroys queued work unrun and releases a worker waiting on it.
 #include "platform/core/ui_thread.hpp"
 
+#include <arpa/inet.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include "gtk/shell/app_impl.hpp"
 #include "platform/shell/app.hpp"
+#include "platform/update/https.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -124,6 +130,39 @@ TEST_F(UiThreadCheck, PostedWorkRunsOnTheUiThread) {
         while (answer.load() == 0) g_main_context_iteration(nullptr, FALSE);
         worker.join();
         std::_Exit(on_ui && answer == 42 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// A transfer of the updater's on a worker ends soon after the queue closes: the pool it runs on is
+// joined at exit, and a server that keeps it waiting must not hold up the end of the process.
+TEST_F(UiThreadCheck, TransferStopsOnceTheQueueIsClosed) {
+  EXPECT_EXIT(
+      {
+        // A server that takes the connection and never answers.
+        int server = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (bind(server, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(server, 4) != 0 ||
+            getsockname(server, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+          std::_Exit(2);
+        std::string url = "https://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+        mark_ui_thread();
+        std::atomic<bool> returned = false;
+        std::thread transfer([&] {
+          (void)https_get({.url = url, .limit = 1024, .timeout = std::chrono::seconds(100)}, {});
+          returned = true;
+        });
+        // Connected by then, and waiting for the server's first answer.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        bool was_waiting = !returned;
+        auto closed_at = std::chrono::steady_clock::now();
+        close_ui_queue();
+        transfer.join();
+        auto took = std::chrono::steady_clock::now() - closed_at;
+        std::_Exit(was_waiting && took < std::chrono::seconds(10) ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

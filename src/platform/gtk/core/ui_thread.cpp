@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,7 +24,8 @@ struct Queued {
 // The callables posted and not yet run, so that closing the queue can destroy them.
 std::mutex queue_mutex;
 std::unordered_set<Queued*> queued;
-bool queue_closed = false;
+// Set under the mutex; read without it by ui_queue_closed().
+std::atomic<bool> queue_closed = false;
 
 gboolean run(gpointer data) {
   auto* item = static_cast<Queued*>(data);
@@ -74,5 +76,7 @@ void close_ui_queue() {
   // On the UI thread no queued callable runs meanwhile; removing a source destroys its callable.
   for (guint source : sources) g_source_remove(source);
 }
+
+bool ui_queue_closed() { return queue_closed.load(); }
 
 }  // namespace morvellan::platform

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/core/ascii.hpp"
+#include "platform/core/ui_thread.hpp"
 #include "gtk/core/gobject.hpp"
 
 namespace morvellan::platform {
@@ -77,6 +78,11 @@ std::size_t write_body(char* data, std::size_t size, std::size_t nmemb, void* us
   return n;
 }
 
+// The program is ending: a transfer in a task must not hold up the join of its pool at exit.
+int stop_when_ending(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return ui_queue_closed() ? 1 : 0;
+}
+
 }  // namespace
 
 Result<std::string> url_host(const std::string& url) {
@@ -121,6 +127,8 @@ Result<HttpsResponse> https_get(const HttpsRequest& request, const HttpsTrust& t
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiver);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stop_when_ending);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
 
     std::string trust_bundle;
     if (!trust.test_certificate.empty() &&

@@ -41,6 +41,9 @@ void post_to_ui(std::function<void()> work);
 // and every later one as it comes. GLib would neither run nor free them: their sources stay on
 // the default main context, and a worker waiting on one would wait for ever.
 void close_ui_queue();
+// True once the UI queue is closed: the program is ending, and long work on other threads (a
+// transfer) should stop rather than hold up the joins at exit.
+bool ui_queue_closed();
 
 // Runs `work` on the UI thread and waits for its result. On the UI thread itself it runs inline.
 // Must never be called while the UI thread waits on the caller. Throws UiClosed if the UI queue
