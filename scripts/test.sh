@@ -4,8 +4,8 @@
 # test under ctest: unit tests, GUI and end-to-end tests (the real client under Xvfb against the
 # local HTTPS panel). Prints ctest's summary; exits non-zero when anything fails.
 #
-#   scripts/test.sh                 everything
-#   scripts/test.sh -L gui          arguments go to ctest (here: only the GUI tests)
+#   scripts/test.sh                 everything, then the sanitizer run (scripts/test-sanitize.sh)
+#   scripts/test.sh -L gui          arguments go to ctest (here: only the GUI tests), no sanitizer run
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -29,5 +29,10 @@ status=0
 ctest --preset test --parallel "$(nproc)" "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -d build/test/gui-output ]; then
   echo "Screenshots and logs of failed GUI tests: $root/build/test/gui-output/"
+fi
+# Every test also runs in the instrumented debug build where it can: the unit tests and a start
+# and quit of the real client, under AddressSanitizer, UBSan and LeakSanitizer.
+if [ $# -eq 0 ]; then
+  bash scripts/test-sanitize.sh || status=$?
 fi
 exit "$status"
