@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/config.hpp"
 #include "gtk/desktop/menu.hpp"
+#include "lib/config.hpp"
 #include "navigation/app_menu.hpp"
 
 namespace {
@@ -97,8 +97,8 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
         custom("git:/ayarlar", "Ayarlar\u2026", "<Primary>comma"), separator(),
         stock("win.close", "Close", "<Primary>w"), stock("app.quit", "_Exit", "<Primary>q")}},
       {"Düzen",
-       {stock("win.undo", "Undo", "<Primary>z"), stock("win.redo", "Redo", "<Primary><Shift>z"),
-        separator(), stock("win.cut", "Cu_t", "<Primary>x"), stock("win.copy", "_Copy", "<Primary>c"),
+       {stock("win.undo", "Undo", "<Primary>z"), stock("win.redo", "Redo", "<Primary><Shift>z"), separator(),
+        stock("win.cut", "Cu_t", "<Primary>x"), stock("win.copy", "_Copy", "<Primary>c"),
         stock("win.paste", "_Paste", "<Primary>v"), stock("win.select-all", "Select _All", "<Primary>a"),
         separator(), custom("ara", "Ara", "<Primary>f")}},
       {"Görünüm",
@@ -112,9 +112,8 @@ TEST(AppMenu, BuiltModelIsTheMenuItemByItem) {
         custom("git:/policeler?durum=yaklasan", "Yaklaşan Yenilemeler", "<Primary><Shift>3"),
         custom("git:/notlar", "Notlar", "<Primary>4")}},
       {"Pencere",
-       {stock("win.minimize", "_Minimize", std::nullopt),
-        stock("win.maximize", "Ma_ximize", std::nullopt), separator(),
-        stock("win.close", "Close", "<Primary>w")}},
+       {stock("win.minimize", "_Minimize", std::nullopt), stock("win.maximize", "Ma_ximize", std::nullopt),
+        separator(), stock("win.close", "Close", "<Primary>w")}},
       {"Yardım",
        {custom("site", "Morvellan Web Sitesi", std::nullopt),
         custom("destek", double_underscores("Destek: " + config().support_email), std::nullopt), separator(),
@@ -148,7 +147,7 @@ TEST(AppMenu, OnlyWindowKeysAreTakenFromThePage) {
   ASSERT_TRUE(menu) << menu.error().message;
   // Every custom shortcut and close/quit; the editing keys stay with the web view.
   std::vector<std::string> taken;
-  for (const auto& k : menu->shortcuts) taken.push_back(morvellan::platform::shortcut_action(k).target.value_or(morvellan::platform::shortcut_action(k).action));
+  for (const auto& k : menu->shortcuts) taken.push_back(morvellan::platform::shortcut_action(k).item());
   EXPECT_EQ(taken, (std::vector<std::string>{"yeni_pencere", "git:/musteriler/yeni", "git:/policeler/yeni",
                                              "tarayicida_ac", "git:/ayarlar", "win.close", "app.quit", "ara",
                                              "yenile", "geri", "ileri", "buyut", "kucult", "gercek", "git:/",

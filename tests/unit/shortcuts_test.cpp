@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "lib/config.hpp"
-#include "navigation/app_menu.hpp"
 #include "gtk/desktop/accelerator.hpp"
 #include "gtk/desktop/menu.hpp"
+#include "lib/config.hpp"
+#include "navigation/app_menu.hpp"
 #include "platform/desktop/shortcuts.hpp"
 
 namespace {
@@ -87,7 +87,7 @@ class KeyMapping : public testing::TestWithParam<Press> {
     ASSERT_TRUE(menu) << menu.error().message;
     for (const auto& k : menu->shortcuts) {
       shortcuts_.push_back(k.shortcut);
-      targets_.push_back(morvellan::platform::shortcut_action(k).target.value_or(morvellan::platform::shortcut_action(k).action));
+      targets_.push_back(morvellan::platform::shortcut_action(k).item());
     }
   }
   static inline std::vector<Shortcut> shortcuts_;

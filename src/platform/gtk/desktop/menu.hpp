@@ -20,6 +20,8 @@ std::string_view predefined_item_action(PredefinedItem item);
 struct ShortcutAction {
   std::string action;
   std::optional<std::string> target;
+  // What the shortcut names: the custom item's identifier, else the predefined item's action.
+  const std::string& item() const { return target ? *target : action; }
 };
 ShortcutAction shortcut_action(const ShortcutBinding& binding);
 

@@ -8,15 +8,15 @@
 #include <cstdio>
 
 #include "gtk/core/glib_error.hpp"
-#include "platform/core/fatal.hpp"
-#include "platform/core/ui_thread.hpp"
-#include "platform/url/url.hpp"
+#include "gtk/shell/app_impl.hpp"
 #include "gtk/web/asset_scheme.hpp"
 #include "gtk/web/context_menu.hpp"
 #include "gtk/web/downloads.hpp"
 #include "gtk/web/web_extension.hpp"
 #include "gtk/web/web_sandbox.hpp"
-#include "gtk/shell/app_impl.hpp"
+#include "platform/core/fatal.hpp"
+#include "platform/core/ui_thread.hpp"
+#include "platform/url/url.hpp"
 
 namespace morvellan::platform {
 
@@ -73,7 +73,9 @@ std::optional<Window> find_window(const App& app, GtkWindow* gtk_window) {
   return std::nullopt;
 }
 
-void add_context_hook(Shell& shell, ContextHook hook) { shell.impl()->hooks.context.push_back(std::move(hook)); }
+void add_context_hook(Shell& shell, ContextHook hook) {
+  shell.impl()->hooks.context.push_back(std::move(hook));
+}
 void add_view_hook(Shell& shell, ViewHook hook) { shell.impl()->hooks.view.push_back(std::move(hook)); }
 void add_page_hook(Shell& shell, ViewHook hook) { shell.impl()->hooks.page.push_back(std::move(hook)); }
 
@@ -138,13 +140,12 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
                                               impl->settings.trusted_hosts);
         !trusted)
       fatal_exit("Test sertifikası okunamadı: " + trusted.error().message);
-    connect_downloads(impl->context.get(), [weak = std::weak_ptr<AppImpl>(impl)](WebKitWebView* view) {
-      auto app = weak.lock();
-      auto window =
-          app ? app->windows.find_if([view](const WindowImpl& record) { return record.view == view; })
-              : nullptr;
-      return window ? &window->handlers : nullptr;
-    });
+    connect_downloads(impl->context.get(),
+                      [weak = std::weak_ptr<AppImpl>(impl)](WebKitWebView* view) -> const WindowHandlers* {
+                        auto app = weak.lock();
+                        std::optional<Window> window = app ? find_window(App(app), view) : std::nullopt;
+                        return window ? &window->handlers() : nullptr;
+                      });
     for (auto& hook : impl->hooks.context) hook(App(impl), impl->context.get());
     if (impl->setup) {
       auto result = impl->setup(App(impl));
@@ -214,7 +215,8 @@ void shut_down(AppImpl& app) {
 
 }  // namespace
 
-Shell::Shell(ShellSettings settings, std::shared_ptr<ProgramState> state) : impl_(std::make_shared<AppImpl>()) {
+Shell::Shell(ShellSettings settings, std::shared_ptr<ProgramState> state)
+    : impl_(std::make_shared<AppImpl>()) {
   impl_->settings = std::move(settings);
   impl_->state = std::move(state);
   // Without a GPU the engine composites through software GL: on such machines each window's
@@ -238,7 +240,8 @@ void Shell::serve_assets(std::span<const Asset> table) {
 
 void Shell::set_context_menu(ContextMenuSettings settings) {
   auto shared = std::make_shared<const ContextMenuSettings>(std::move(settings));
-  impl_->hooks.view.push_back([shared](const App&, WebKitWebView* view) { attach_context_menu(view, shared); });
+  impl_->hooks.view.push_back(
+      [shared](const App&, WebKitWebView* view) { attach_context_menu(view, shared); });
 }
 
 void Shell::check_spelling(std::vector<std::string> languages) {
