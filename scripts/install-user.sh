@@ -37,6 +37,7 @@ readonly MANIFEST_PATH="share/morvellan/install-manifest"
 readonly ID_PATTERN='^[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z][A-Za-z0-9_]*)+$'
 
 say() { printf '%s\n' "$*"; }
+warn() { printf 'morvellan: %s\n' "$*" >&2; }
 die() {
   printf 'morvellan: %s\n' "$*" >&2
   exit 1
@@ -392,6 +393,29 @@ write_desktop_entry() {
   } >"$target"
 }
 
+# The web engine runs each web process in a sandbox: its launcher and D-Bus filter at the paths
+# it was built with, in namespaces the launcher makes as this user (the same trial the client makes
+# at its start). Where that can't start the client still runs, but shows other sites' frames
+# outside the sandbox; the install goes on and says what is missing.
+check_web_sandbox() {
+  local launcher=/usr/bin/bwrap filter=/usr/bin/xdg-dbus-proxy missing=() packages=() reason
+  if [[ ! -f "$launcher" || ! -x "$launcher" ]]; then missing+=("$launcher") packages+=(bubblewrap); fi
+  if [[ ! -f "$filter" || ! -x "$filter" ]]; then missing+=("$filter") packages+=(xdg-dbus-proxy); fi
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    local named="${missing[0]}"
+    [[ ${#missing[@]} -lt 2 ]] || named+=" ve ${missing[1]}"
+    warn "uyarı: web içeriği korumalı alanda çalıştırılamayacak: $named yok; kurmak için: sudo apt install ${packages[*]}"
+  elif ! reason="$(timeout 20 "$launcher" --unshare-all --die-with-parent --ro-bind / / --dev /dev --proc /proc \
+    /bin/true 2>&1 >/dev/null)"; then
+    reason="$(printf '%s\n' "$reason" | head -n 1)"
+    warn "uyarı: web içeriği korumalı alanda çalıştırılamayacak: $launcher ad alanı açamadı (${reason:-nedenini söylemedi})"
+    printf '  Bu sistem kullanıcıların kendi ad alanlarını açmasına izin vermiyor; yöneticisi izin verebilir (sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone).\n' >&2
+  else
+    return 0
+  fi
+  printf '  Morvellan yine de çalışır, ama başka sitelerden gelen çerçeveleri korumalı alanın dışında gösterir.\n' >&2
+}
+
 default_archive() {
   local repo found=()
   repo="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -601,6 +625,7 @@ run_install() {
   if [[ $old == 1 ]]; then say "Morvellan ${version} sürümüne yükseltildi: $tree"; else say "Morvellan ${version} kuruldu: $tree"; fi
   for i in "${preserved[@]}"; do say "Değiştirdiğiniz dosya korundu, yenisi yazılmadı: $i"; done
   report_kept
+  check_web_sandbox
   case ":${PATH:-}:" in
     *":$bin_dir:"*) ;;
     *) say "$bin_dir PATH'te değil; oturum yeniden açıldığında eklenir (ya da PATH'e kendiniz ekleyin)." ;;

@@ -1,16 +1,22 @@
 """The per-user install scripts (scripts/install-user.sh, morvellan-uninstall) against what a
 user's home may hold: an uninstaller that removes only what lies in the installer's own places
-whatever its install record says, and an installer run again that keeps the files the user changed.
+whatever its install record says, an installer run again that keeps the files the user changed, and
+an install that says when the web engine's sandbox can't start here and which package is missing.
 Each runs the real scripts on the release archive in a private HOME, without a desktop."""
 
 import os
 import shutil
+import stat
+import subprocess
 import tempfile
 import unittest
 
 from test_install import (INSTALL, INSTALL_USER, UserInstall, _remove_archive_dir, archive_version,
                           release_archive, with_parents)
 from test_update import sha256_of
+
+# Another uid than any of the machine's accounts, for an install by an unprivileged user.
+UNPRIVILEGED_UID = 4321
 
 
 def tearDownModule():
@@ -241,6 +247,87 @@ class InstallAgainKeepsChangedFiles(BareHome):
                 self.assertIn(path, r.stdout)
                 self.assertEqual(state_of(path), mine)
                 self.assertEqual(set(self.home_tree()), with_parents(os.path.relpath(path, self.home)))
+
+
+def hidden_programs_command(argv, hidden, workdir):
+    """`argv` in a mount namespace of its own where the programs named in `hidden` are gone from
+    /usr/bin (an overlay with a whiteout for each), as on a machine without their packages."""
+    whiteouts = os.path.join(workdir, "eksik")
+    os.makedirs(whiteouts)
+    for name in hidden:
+        os.mknod(os.path.join(whiteouts, name), 0o600 | stat.S_IFCHR, os.makedev(0, 0))
+    return ["unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
+            f"mount -t overlay overlay -o lowerdir={whiteouts}:/usr/bin /usr/bin && exec \"$@\"", "sh", *argv]
+
+
+def run_without_user_namespaces(argv, env, uid):
+    """`argv` as `uid` in a user namespace that allows no further user namespace, as on a kernel
+    that refuses them to unprivileged users. Returns the completed process."""
+    # Mapped 1:1 from outside once the namespace exists; the shell then starts again to hold the
+    # namespace's capabilities, sets its limit to 0 and drops to `uid`.
+    inner = ("echo bereit; read weiter; exec /bin/sh -c 'echo 0 > /proc/sys/user/max_user_namespaces && "
+             f"exec setpriv --reuid={uid} --regid={uid} --clear-groups \"$@\"' sh \"$@\"")
+    p = subprocess.Popen(["unshare", "--user", "/bin/sh", "-c", inner, "sh", *argv], env=env, cwd="/",
+                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    try:
+        ready = p.stdout.readline()
+        if ready != "bereit\n":
+            raise AssertionError(f"kullanıcı ad alanı açılamadı: {ready!r}{p.stderr.read()}")
+        for name in ("uid_map", "gid_map"):
+            with open(f"/proc/{p.pid}/{name}", "w", encoding="ascii") as f:
+                f.write("0 0 65536\n")
+        out, err = p.communicate("weiter\n", timeout=300)
+    finally:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+    return subprocess.CompletedProcess(argv, p.returncode, out, err)
+
+
+class SandboxNote(BareHome):
+    NOTE = "korumalı alanda çalıştırılamayacak"
+
+    def test_install_names_what_the_web_sandbox_lacks_and_goes_on(self):
+        archive = os.path.join(self.temp, os.path.basename(release_archive()))
+        shutil.copy(release_archive(), archive)
+        os.chmod(self.temp, 0o755)
+        os.chmod(archive, 0o644)
+        argv = ["/bin/bash", INSTALL_USER, archive]
+        # Each: the programs missing, whether the install runs as an unprivileged user on a kernel
+        # without user namespaces for it, and the packages the note names (None: no note).
+        cases = {
+            "hepsi_var": ((), False, None),
+            "bwrap_yok": (("bwrap",), False, "bubblewrap"),
+            "dbus_suzgeci_yok": (("xdg-dbus-proxy",), False, "xdg-dbus-proxy"),
+            "ikisi_yok": (("bwrap", "xdg-dbus-proxy"), False, "bubblewrap xdg-dbus-proxy"),
+            "ad_alani_yok": ((), True, ""),
+        }
+        for name, (hidden, unprivileged, packages) in cases.items():
+            with self.subTest(name):
+                self.fresh_home()
+                work = tempfile.mkdtemp(dir=self.temp)
+                if unprivileged:
+                    os.chown(self.home, UNPRIVILEGED_UID, UNPRIVILEGED_UID)
+                    r = run_without_user_namespaces(argv, self.install_env, UNPRIVILEGED_UID)
+                else:
+                    command = hidden_programs_command(argv, hidden, work) if hidden else argv
+                    r = subprocess.run(command, env=self.install_env, capture_output=True, text=True,
+                                       timeout=300, cwd="/")
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertTrue(os.access(self.user_paths()["executable"], os.X_OK))
+                notes = [line for line in r.stderr.splitlines() if self.NOTE in line]
+                if packages is None:
+                    self.assertEqual(notes, [], r.stderr)
+                    continue
+                self.assertEqual(len(notes), 1, r.stderr)
+                if packages:
+                    for program in hidden:
+                        self.assertIn(f"/usr/bin/{program}", notes[0])
+                    self.assertIn(f"apt install {packages}", notes[0])
+                else:
+                    self.assertIn("ad alanı", notes[0])
+                    self.assertIn("max_user_namespaces", r.stderr)
+                self.assertIn("yine de çalışır", r.stderr)
 
 
 if __name__ == "__main__":
