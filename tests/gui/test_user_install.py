@@ -136,6 +136,20 @@ class UninstallBelievesOnlyItsOwnPlaces(BareHome):
                 self.assertIn("hiçbir şey silinmedi", r.stderr)
                 self.assertEqual(self.home_tree(), before)
 
+    def test_install_again_refuses_an_edited_record(self):
+        # An earlier install's entries that the new one doesn't write are removed as it goes: an
+        # edited record must not name other files for that either.
+        paths = self.user_paths()
+        self.install_user()
+        sha = sha256_of(self.put("notlar/not.txt"))
+        self.edit_record(paths, [("file", f"{self.home}/notlar/not.txt", sha)])
+        before = self.home_tree()
+        r = self.install_user(expect=None)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn(f"{self.home}/notlar/not.txt", r.stderr)
+        self.assertIn("hiçbir şey değiştirilmedi", r.stderr)
+        self.assertEqual(self.home_tree(), before)
+
     def test_identifier_comes_from_the_installed_tree(self):
         # A record whose id line names another application, its data lines following suit.
         paths = self.user_paths()
