@@ -21,6 +21,10 @@
 # The record lies beside the tree, not in it: an update replaces the tree with the archive's, and
 # a file the archive doesn't list would make the updater refuse the tree.
 #
+# Installing again replaces only what is still as this installer wrote it (a file by its SHA-256,
+# a symlink by its target); a file the user changed since stays and is named. After installing,
+# it says whether the web engine's sandbox can start for this user, and what to install if not.
+#
 # Uninstalling removes what the record lists (files only while they are as written, symlinks only
 # while they point where they did, the tree by its install manifest, folders only when empty) and
 # nothing else. The record is a file in the user's home like any other, so it is not believed: the
