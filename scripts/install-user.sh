@@ -569,7 +569,10 @@ run_install() {
       mid_kind+=("${new_kind[$i]}") mid_path+=("${new_path[$i]}") mid_detail+=("${new_detail[$i]}")
     fi
     for j in "${!old_kind[@]}"; do
-      [[ "${old_path[$j]}" == "${new_path[$i]}" && "${old_kind[$j]}" != dir ]] || continue
+      [[ "${old_path[$j]}" == "${new_path[$i]}" && ("${old_kind[$j]}" == file || "${old_kind[$j]}" == link) ]] || continue
+      if ((!keep[i])) && [[ "${old_kind[$j]}" == "${new_kind[$i]}" && "${old_detail[$j]}" == "${new_detail[$i]}" ]]; then
+        continue
+      fi
       mid_kind+=("${old_kind[$j]}") mid_path+=("${old_path[$j]}") mid_detail+=("${old_detail[$j]}")
       if ((keep[i])); then
         final_kind+=("${old_kind[$j]}") final_path+=("${old_path[$j]}") final_detail+=("${old_detail[$j]}")

@@ -263,6 +263,31 @@ class InstallAgainKeepsChangedFiles(BareHome):
                 self.assertEqual(set(self.home_tree()), with_parents(os.path.relpath(path, self.home)))
 
 
+    def test_record_of_an_interrupted_install_is_finished_or_undone(self):
+        # An install stopped while writing its files leaves a record listing each path twice: as
+        # the earlier install wrote it and as the stopped one was going to. Either counts as written.
+        paths = self.user_paths()
+        record = os.path.join(paths["base"], "install-record")
+        for then in ("install", "uninstall"):
+            with self.subTest(then):
+                self.fresh_home()
+                before = self.home_tree()
+                self.install_user()
+                with open(record, encoding="utf-8") as f:
+                    lines = f.read().splitlines()
+                planned = [line.rsplit("\t", 1)[0] + "\t" + "0" * 64 for line in lines if line.startswith("file\t")]
+                with open(record, "w", encoding="utf-8") as f:
+                    f.write("\n".join(lines + planned) + "\n")
+                if then == "install":
+                    r = self.install_user()
+                    self.assertNotIn("korundu", r.stdout + r.stderr)
+                    self.uninstall_user()
+                else:
+                    r = self.uninstall_user()
+                    self.assertNotIn("silinmedi", r.stdout)
+                self.assertEqual(self.home_tree(), before)
+
+
 def hidden_programs_command(argv, hidden, workdir):
     """`argv` in a mount namespace of its own where the programs named in `hidden` are gone from
     /usr/bin (an overlay with a whiteout for each), as on a machine without their packages."""
