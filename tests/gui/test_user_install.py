@@ -326,6 +326,11 @@ def run_without_user_namespaces(argv, env, uid):
 class SandboxNote(BareHome):
     NOTE = "korumalı alanda çalıştırılamayacak"
 
+    def setUp(self):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest("programları gizlemek ve ad alanlarını kısıtlamak root gerektirir")
+        super().setUp()
+
     def test_install_names_what_the_web_sandbox_lacks_and_goes_on(self):
         archive = os.path.join(self.temp, os.path.basename(release_archive()))
         shutil.copy(release_archive(), archive)
