@@ -149,7 +149,9 @@ installer_writes() {
   local kind="$1" path="$2" app_id="$3" rest
   case "$kind" in
     tree) [[ "$path" == "$tree" ]] ;;
-    data) [[ "$path" == "$data_home/$app_id" || "$path" == "$config_home/$app_id" || "$path" == "$cache_home/$app_id" ]] ;;
+    data)
+      [[ "$path" == "$data_home/$app_id" || "$path" == "$config_home/$app_id" || "$path" == "$cache_home/$app_id" ]]
+      ;;
     file) [[ "$path" == "$data_home/applications/$app_id.desktop" ]] && below_without_links "$data_home" "$path" ;;
     link)
       if [[ "$path" == "$bin_dir/morvellan" || "$path" == "$bin_dir/morvellan-uninstall" ]]; then return 0; fi
@@ -413,7 +415,8 @@ check_web_sandbox() {
     /bin/true 2>&1 >/dev/null)"; then
     reason="$(printf '%s\n' "$reason" | head -n 1)"
     warn "uyarı: web içeriği korumalı alanda çalıştırılamayacak: $launcher ad alanı açamadı (${reason:-nedenini söylemedi})"
-    printf '  Bu sistem kullanıcıların kendi ad alanlarını açmasına izin vermiyor; yöneticisi izin verebilir (sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone).\n' >&2
+    printf '  %s\n' "Bu sistem kullanıcıların kendi ad alanlarını açmasına izin vermiyor; yöneticisi izin verebilir" \
+      "(sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone)." >&2
   else
     return 0
   fi
