@@ -57,8 +57,11 @@ void add_web_view_hook(const App& app, WebViewHook hook);
 // failure there.
 void allow_windows_without_web_view(Shell& shell);
 
-// Window::set_badge is the desktop room's (ITaskbarList3, with the badge icon): the shell defines
-// every other member of Window.
+// The taskbar overlay: the desktop room (which ranks above the shell and owns ITaskbarList3 and
+// the badge icon) installs how a window's overlay is set; Window::set_badge calls it with the
+// window's top-level window (null clears the overlay). UI thread; replaces any earlier one.
+using TaskbarOverlay = std::function<Result<>(HWND, const Image*)>;
+void set_taskbar_overlay(TaskbarOverlay overlay);
 
 // Window messages of the backend's own, above WM_APP; each room takes one and handles it in the
 // window procedure hooks it registers with add_window_hook (through SetWindowSubclass).

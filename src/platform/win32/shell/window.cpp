@@ -24,6 +24,11 @@ constexpr DWORD kBareStyle = WS_POPUP | WS_CLIPCHILDREN | WS_MINIMIZEBOX | WS_MA
 // A saved position is used only where a monitor shows this much of the window.
 constexpr int kMinVisible = 50;
 
+TaskbarOverlay& taskbar_overlay() {
+  static TaskbarOverlay overlay;
+  return overlay;
+}
+
 Error closed_error() { return Error{"pencere kapalı"}; }
 Error not_ready_error() { return Error{"pencerenin web görünümü henüz hazır değil"}; }
 
@@ -437,6 +442,17 @@ Result<> Window::set_zoom(double level) {
   const HRESULT result = impl_->controller->put_ZoomFactor(level);
   if (FAILED(result)) return std::unexpected(from_hresult(result, "yakınlık ayarlanamadı"));
   return {};
+}
+
+void set_taskbar_overlay(TaskbarOverlay overlay) {
+  assert_ui_thread();
+  taskbar_overlay() = std::move(overlay);
+}
+
+Result<> Window::set_badge(const Image* badge) {
+  if (!is_open()) return std::unexpected(closed_error());
+  if (!taskbar_overlay()) return error("görev çubuğu hazır değil");
+  return taskbar_overlay()(impl_->hwnd, badge);
 }
 
 }  // namespace morvellan::platform
