@@ -38,6 +38,8 @@ struct WindowImpl {
   // What the window was asked before its web view was ready, applied when it is.
   std::string pending_url;
   std::optional<double> pending_zoom;
+  // Closed by the user: its state was recorded as it was before the frame went.
+  bool closing = false;
   // Full screen: the frame's style and place before it, given back when it ends.
   bool fullscreen = false;
   LONG_PTR style_before_fullscreen = 0;

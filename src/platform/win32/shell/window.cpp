@@ -164,19 +164,22 @@ LRESULT CALLBACK panel_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
+    // Moves and sizes of a shown window are recorded as they happen; a hidden one is being made
+    // or destroyed (DestroyWindow hides it first), and its state is recorded where that ends.
     case WM_SIZE:
       fit_web_view(*record);
-      if (auto app = record->app.lock()) record_window_state(*app, *record);
+      if (auto app = record->app.lock(); app && IsWindowVisible(hwnd)) record_window_state(*app, *record);
       return 0;
     case WM_MOVE:
       if (record->controller) record->controller->NotifyParentWindowPositionChanged();
-      if (auto app = record->app.lock()) record_window_state(*app, *record);
+      if (auto app = record->app.lock(); app && IsWindowVisible(hwnd)) record_window_state(*app, *record);
       return 0;
     case WM_SETFOCUS:
       if (record->controller) record->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       return 0;
     case WM_CLOSE:
       if (auto app = record->app.lock()) record_window_state(*app, *record);
+      record->closing = true;
       DestroyWindow(hwnd);
       return 0;
     case WM_NCDESTROY: {
@@ -283,7 +286,7 @@ void start_web_view(const std::shared_ptr<AppImpl>& app, const std::shared_ptr<W
 
 void record_window_state(AppImpl& app, WindowImpl& record) {
   assert_ui_thread();
-  if (!record.hwnd || !app.placement) return;
+  if (!record.hwnd || record.closing || !app.placement) return;
   HWND hwnd = record.hwnd;
   WindowState state = app.placement->find(record.label).value_or(WindowState{});
   state.maximized = IsZoomed(hwnd) != FALSE;
