@@ -1,6 +1,6 @@
 // The updater's WinHTTP fetch against the real local HTTPS test panel (tests/panel/server.py),
 // started beside this program by tests/windows/with_panel.py with the responses of
-// update_https_responses.json planted: the test certificate is taken for its named hosts only, every
+// update_panel_responses.json planted: the test certificate is taken for its named hosts only, every
 // hop must be https, and the body limit, the deadline and the end of the program stop a transfer.
 #include <winsock2.h>
 #include <ws2tcpip.h>
