@@ -9,8 +9,8 @@
 
 namespace morvellan::platform {
 
-// The installer's passive mode: it shows its progress, asks nothing, and starts the client
-// again when it is done. The installer (packaging/windows) takes this switch.
+// The installer's passive mode: it shows its progress, asks nothing, waits for the client to have
+// ended, and starts it again when it is done. The Windows installer takes this one switch.
 inline constexpr std::wstring_view installer_passive_argument = L"/passive";
 
 // One argument as the C runtime's parser reads it back: quoted when it holds a space, a tab or
