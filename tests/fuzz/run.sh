@@ -2,7 +2,7 @@
 # Builds the fuzzers and runs one of them, or each in turn; exits non-zero when one finds a crash,
 # a sanitizer report or a broken invariant (the input is left in the build folder's findings/).
 #   tests/fuzz/run.sh [target|all] [seconds|-runs=N]     default: url, 60 seconds
-#   targets: url bridge manifest minisign archive placement install_manifest
+#   targets: url bridge manifest minisign archive placement install_manifest installer_image
 # Build folder: $MORVELLAN_FUZZ_BUILD_DIR or build/fuzz. Seeds are tests/fuzz/seeds/<target>/;
 # the URL parser's are the inputs and bases of the URL conformance data, written anew on each
 # run. A target may have a dictionary, tests/fuzz/<target>.dict. The corpus each fuzzer grows
@@ -10,7 +10,7 @@
 # logs/<target>.log.
 set -euo pipefail
 
-targets=(url bridge manifest minisign archive placement install_manifest)
+targets=(url bridge manifest minisign archive placement install_manifest installer_image)
 target=url
 if [[ $# -gt 0 && ! "$1" =~ ^([0-9]+|-runs=[0-9]+)$ ]]; then
   target="$1"
