@@ -192,6 +192,8 @@ TEST(Glob, StarAndQuestionMark) {
       {"p-*", "main", false},   {"p-?", "p-3", true},    {"p-?", "p-12", false}, {"*-*", "p-3", true},
       {"*a*n", "main", true},   {"*x", "main", false},   {"", "", true},         {"", "main", false},
       {"**", "p-1", true},      {"m*n", "main", true},
+      // A '*' in the text is a character like any other (found by the origin_pattern fuzzer).
+      {"*?", "*ab", true},      {"*b", "*ab", true},     {"*", "*", true},       {"?*", "*", true},
   };
   for (const auto& s : rows)
     EXPECT_EQ(glob_matches(s.pattern, s.text), s.matches) << s.pattern << " ~ " << s.text;

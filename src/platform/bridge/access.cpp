@@ -88,12 +88,13 @@ bool glob_matches(std::string_view pattern, std::string_view text) {
   std::size_t at_pattern = 0, at_text = 0;
   std::size_t star = std::string_view::npos, backtrack = 0;
   while (at_text < text.size()) {
-    if (at_pattern < pattern.size() && (pattern[at_pattern] == '?' || pattern[at_pattern] == text[at_text])) {
-      ++at_pattern;
-      ++at_text;
-    } else if (at_pattern < pattern.size() && pattern[at_pattern] == '*') {
+    // A '*' is a wildcard first, also where the text holds a '*' itself.
+    if (at_pattern < pattern.size() && pattern[at_pattern] == '*') {
       star = at_pattern++;
       backtrack = at_text;
+    } else if (at_pattern < pattern.size() && (pattern[at_pattern] == '?' || pattern[at_pattern] == text[at_text])) {
+      ++at_pattern;
+      ++at_text;
     } else if (star != std::string_view::npos) {
       at_pattern = star + 1;
       at_text = ++backtrack;
