@@ -208,6 +208,35 @@ class PanelPage(BridgeTest):
         self.assertEqual([p.role for p in self.client.windows()], ["main"])
 
 
+MARKUP_TEXT = '<b>x</b> & <a href="https://disari.example/">tıkla</a> &amp; <img src=x>'
+ESCAPED_TEXT = ('&lt;b&gt;x&lt;/b&gt; &amp; &lt;a href="https://disari.example/"&gt;tıkla&lt;/a&gt; &amp;amp; '
+                '&lt;img src=x&gt;')
+
+
+class NotificationMarkup(BridgeTest):
+    """A page's text is text: a server that renders body markup gets it escaped, one that shows
+    bodies as they are gets it unchanged. Titles are never markup."""
+
+    def notify_markup(self):
+        script = f"""
+(async () => {{
+  await report(await attempt("isaretli", "bildir", {{baslik: {js(MARKUP_TEXT)}, metin: {js(MARKUP_TEXT)}}}));
+}})();
+"""
+        self.start(page("<h1>İşaretleme</h1>", script))
+        self.assertEqual(self.result("isaretli")["sonuc"], "tamam")
+        return self.env.wait_for_notification(lambda b: b["summary"] == MARKUP_TEXT)
+
+    def test_body_is_escaped_for_a_server_that_renders_markup(self):
+        notification = self.notify_markup()
+        self.assertEqual(notification["body"], ESCAPED_TEXT)
+
+    def test_body_is_unchanged_for_a_server_without_markup(self):
+        self.env.set_notification_capabilities(["body", "actions", "icon-static"])
+        notification = self.notify_markup()
+        self.assertEqual(notification["body"], MARKUP_TEXT)
+
+
 class Badge(BridgeTest):
     def test_set_clear_and_invalid_counts(self):
         invalid_while_set = [0.5, "0", None, False, [0], {}]
