@@ -76,6 +76,8 @@ Result<RemotePattern> compile_remote_pattern(std::string_view pattern) {
   // Canonical form as the URL parser gives it: lower-case and IDNA host, no default port.
   auto url = parse_url(scheme + "://" + std::string(authority) + "/");
   if (!url || !url->has_host() || url->hostname().empty()) return unsupported("host ya da port geçersiz");
+  // The parser decodes escapes in a host: "%2A" would come out as a '*' the text above didn't show.
+  if (std::ranges::any_of(url->hostname(), is_pattern_special_char)) return unsupported("host düz bir ad değil");
   return RemotePattern{scheme, std::string(url->hostname()), std::string(url->port())};
 }
 
