@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "name_checks.hpp"
+#include "fail.hpp"
 #include "platform/url/url.hpp"
 #include "platform/web/assets.hpp"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "name_checks.hpp"
+#include "fail.hpp"
 #include "navigation/open_externally.hpp"
 #include "navigation/panel_address.hpp"
 #include "platform/core/ascii.hpp"

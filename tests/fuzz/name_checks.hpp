@@ -2,22 +2,15 @@
 // the download-name and content-disposition fuzzers.
 #pragma once
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
 #include "bridge/download_name.hpp"
+#include "fail.hpp"
 #include "platform/url/utf8.hpp"
 #include "platform/web/file_names.hpp"
 
 namespace morvellan::fuzz {
-
-[[noreturn]] inline void fail(const char* reason, std::string_view input, std::string_view detail = {}) {
-  std::fprintf(stderr, "%s\n  input:  %.*s\n  detail: %.*s\n", reason, static_cast<int>(input.size()),
-               input.data(), static_cast<int>(detail.size()), detail.data());
-  std::abort();
-}
 
 // Controls and bidirectional marks, decoded from well-formed UTF-8 independently of the client.
 inline bool has_hidden_control(std::string_view name) {

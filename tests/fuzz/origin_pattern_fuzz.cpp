@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "name_checks.hpp"
+#include "fail.hpp"
 #include "platform/bridge/access.hpp"
 
 using namespace morvellan::platform;
