@@ -1,0 +1,46 @@
+// The watcher of a trial start (platform/update/trial.hpp). It is this executable again, started
+// by the updating process just before that process execs the new version: it holds one end of a
+// socket pair, the new version the other. The new version sends one byte once its first window is
+// on screen; the end closing without it means the new version is gone.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "platform/core/error.hpp"
+#include "platform/update/install.hpp"
+
+namespace morvellan::platform {
+
+inline constexpr std::string_view watch_argument = "--update-watch";
+// The new version's end of the channel: its number, in the new version's environment only.
+inline constexpr char trial_channel_variable[] = "MORVELLAN_UPDATE_TRIAL";
+// Set by the watcher for the previous version it starts again: the reason, for the user.
+inline constexpr char rolled_back_variable[] = "MORVELLAN_UPDATE_ROLLED_BACK";
+
+inline constexpr char trial_confirmed = 'y';
+// The updating process couldn't exec the new version and puts the old tree back itself.
+inline constexpr char trial_called_off = 'n';
+
+// How long the new version has to show its first window.
+inline constexpr std::chrono::seconds trial_deadline{90};
+
+// Starts the watcher for the new version at `location` (the process that will exec it is this
+// one) and returns this process's end of the channel, close-on-exec. `bus_name` is the instance
+// guard's: the previous version is started again only once the new one has let it go.
+Result<int> start_trial_watcher(const InstallPlace& location, const std::string& bus_name,
+                                std::chrono::milliseconds deadline = trial_deadline);
+
+enum class TrialOutcome { confirmed, called_off, died, timed_out };
+
+// Waits on `channel` for the process `trial` to confirm. At the deadline it kills `trial` and
+// waits for its end of the channel to close (timed_out).
+TrialOutcome watch_trial(int channel, pid_t trial, std::chrono::milliseconds deadline);
+
+// The watcher run (argv[1] == watch_argument): its exit code, or it becomes the previous version.
+int run_trial_watcher(int argc, char** argv);
+
+}  // namespace morvellan::platform
