@@ -60,6 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TrialRow{"ConfirmsItsFirstWindow",
                  [](int channel) {
+                   send_byte(channel, morvellan::platform::trial_started);
                    send_byte(channel, morvellan::platform::trial_confirmed);
                    pause();
                  },
@@ -74,17 +75,35 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  TrialOutcome::called_off},
         // A start-up failure ends the process with a report (the page guard missing, say).
-        TrialRow{"EndsInStartUp", [](int) { _exit(1); }, TrialOutcome::died},
-        TrialRow{"CrashesInStartUp", [](int) { abort(); }, TrialOutcome::died},
-        // The exec itself gave the loader's error.
-        TrialRow{"NeverRuns", [](int) { _exit(127); }, TrialOutcome::died},
+        TrialRow{"EndsInStartUp",
+                 [](int channel) {
+                   send_byte(channel, morvellan::platform::trial_started);
+                   _exit(1);
+                 },
+                 TrialOutcome::died},
+        TrialRow{"CrashesInStartUp",
+                 [](int channel) {
+                   send_byte(channel, morvellan::platform::trial_started);
+                   abort();
+                 },
+                 TrialOutcome::died},
         TrialRow{"SendsSomethingElseThenEnds",
                  [](int channel) {
+                   send_byte(channel, morvellan::platform::trial_started);
                    send_byte(channel, 'x');
                    usleep(100'000);
                  },
                  TrialOutcome::died},
-        TrialRow{"Hangs", [](int) { pause(); }, TrialOutcome::timed_out}),
+        // The updating process was ended before its exec (or the loader refused the new version).
+        TrialRow{"NeverRuns", [](int) { _exit(127); }, TrialOutcome::never_started},
+        TrialRow{"KilledBeforeItRuns", [](int) { raise(SIGKILL); }, TrialOutcome::never_started},
+        TrialRow{"Hangs",
+                 [](int channel) {
+                   send_byte(channel, morvellan::platform::trial_started);
+                   pause();
+                 },
+                 TrialOutcome::timed_out},
+        TrialRow{"HangsBeforeItRuns", [](int) { pause(); }, TrialOutcome::timed_out}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace

@@ -36,6 +36,11 @@ int take_trial_channel() {
   struct stat info;
   if (fstat(channel, &info) != 0 || !S_ISSOCK(info.st_mode)) return -1;
   if (fcntl(channel, F_SETFD, FD_CLOEXEC) != 0) return -1;
+  const char byte = trial_started;
+  if (send(channel, &byte, 1, MSG_NOSIGNAL) != 1) {
+    close(channel);
+    return -1;
+  }
   return channel;
 }
 

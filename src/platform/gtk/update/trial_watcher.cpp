@@ -134,11 +134,13 @@ Result<int> start_trial_watcher(const InstallPlace& location, const std::string&
 
 TrialOutcome watch_trial(int channel, pid_t trial, std::chrono::milliseconds deadline) {
   const auto until = Clock::now() + deadline;
+  bool started = false;
   while (wait_readable(channel, until)) {
     char byte = 0;
     ssize_t n = recv(channel, &byte, 1, 0);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return TrialOutcome::died;
+    if (n <= 0) return started ? TrialOutcome::died : TrialOutcome::never_started;
+    if (byte == trial_started) started = true;
     if (byte == trial_confirmed) return TrialOutcome::confirmed;
     if (byte == trial_called_off) return TrialOutcome::called_off;
   }
@@ -182,6 +184,8 @@ int run_trial_watcher(int argc, char** argv) {
   if (outcome == TrialOutcome::called_off) return 0;
 
   if (!roll_back_install(*location)) return 1;
+  // Whoever ended the updating process asked for no new start; the next one is the old version.
+  if (outcome == TrialOutcome::never_started) return 0;
   wait_until_name_is_free(bus_name, std::chrono::seconds(10));
   auto entries = environment_with(rolled_back_variable, outcome_text(outcome, deadline));
   std::vector<char*> environment;

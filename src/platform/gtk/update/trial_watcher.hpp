@@ -1,7 +1,7 @@
 // The watcher of a trial start (platform/update/trial.hpp). It is this executable again, started
 // by the updating process just before that process execs the new version: it holds one end of a
-// socket pair, the new version the other. The new version sends one byte once its first window is
-// on screen; the end closing without it means the new version is gone.
+// socket pair, the new version the other. The new version sends one byte when it runs and one
+// once its first window is on screen; the end closing before that means it is gone.
 #pragma once
 
 #include <sys/types.h>
@@ -21,6 +21,8 @@ inline constexpr char trial_channel_variable[] = "MORVELLAN_UPDATE_TRIAL";
 // Set by the watcher for the previous version it starts again: the reason, for the user.
 inline constexpr char rolled_back_variable[] = "MORVELLAN_UPDATE_ROLLED_BACK";
 
+// The new version runs: sent first thing in main(), once it has taken the channel.
+inline constexpr char trial_started = 's';
 inline constexpr char trial_confirmed = 'y';
 // The updating process couldn't exec the new version and puts the old tree back itself.
 inline constexpr char trial_called_off = 'n';
@@ -34,7 +36,13 @@ inline constexpr std::chrono::seconds trial_deadline{90};
 Result<int> start_trial_watcher(const InstallPlace& location, const std::string& bus_name,
                                 std::chrono::milliseconds deadline = trial_deadline);
 
-enum class TrialOutcome { confirmed, called_off, died, timed_out };
+enum class TrialOutcome {
+  confirmed,
+  called_off,
+  died,            // the new version ran and ended before its first window
+  never_started,   // the updating process ended before the new version ran (killed, say)
+  timed_out,
+};
 
 // Waits on `channel` for the process `trial` to confirm. At the deadline it kills `trial` and
 // waits for its end of the channel to close (timed_out).

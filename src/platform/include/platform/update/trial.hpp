@@ -2,7 +2,8 @@
 // the new version it starts a watcher; the new version confirms to it once its first window is on
 // screen, and only then does the watcher remove the previous tree. When the new version dies
 // first, or doesn't confirm in time, the watcher puts the previous tree back and starts it, and
-// that start tells the user why.
+// that start tells the user why. (When the updating process itself ends before the new version
+// runs, the previous tree goes back and nothing starts.)
 #pragma once
 
 #include <optional>
