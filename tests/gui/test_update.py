@@ -443,25 +443,41 @@ class Install(UpdateTest):
         self.assertEqual(sha256_of(f"/proc/{next_client.pid}/exe"), old_digest)
         self.assertEqual(self.siblings(), ["morvellan"])
 
+    def watchers(self, path):
+        """Running watchers of a trial start of `path` (the executable they were started for)."""
+        found = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open(f"/proc/{name}/cmdline", "rb") as f:
+                    argv = f.read().split(b"\0")
+            except OSError:
+                continue
+            if len(argv) > 4 and argv[1] == b"--update-watch" and argv[4] == path.encode() \
+                    and process_state(int(name)) not in (None, "Z"):
+                found.append(int(name))
+        return found
+
+    def running_client(self, path, first):
+        """The client the updater's watcher started again after `first` ended (the process
+        other than `first` that runs `path`), or None."""
+        for name in os.listdir("/proc"):
+            if not name.isdigit() or int(name) == first.pid:
+                continue
+            try:
+                if os.readlink(f"/proc/{name}/exe") != path:
+                    continue
+            except OSError:
+                continue
+            if process_state(int(name)) not in (None, "Z"):
+                client = Client(self.env, AdoptedProcess(int(name), first))
+                self.addCleanup(client.stop)
+                return client
+        return None
+
     def restarted_client(self, first, path):
-        """The client the updater's watcher started again after `first` ended: the process that
-        runs `path` now."""
-        def find():
-            for name in os.listdir("/proc"):
-                if not name.isdigit() or int(name) == first.pid:
-                    continue
-                try:
-                    if os.readlink(f"/proc/{name}/exe") != path:
-                        continue
-                except OSError:
-                    continue
-                if process_state(int(name)) not in (None, "Z"):
-                    return int(name)
-            return None
-        pid = wait_until(find, 60, "önceki sürüm yeniden açılsın")
-        client = Client(self.env, AdoptedProcess(pid, first))
-        self.addCleanup(client.stop)
-        return client
+        return wait_until(lambda: self.running_client(path, first), 60, "önceki sürüm yeniden açılsın")
 
     def test_new_version_that_dies_in_start_up_is_rolled_back_and_the_old_one_starts(self):
         path = self.installed_client()
@@ -527,10 +543,16 @@ class Install(UpdateTest):
                 client.signal(signal.SIGKILL)
                 client.wait_for_exit()
 
-                next_client = self.env.start_client(path=path)
+                # A kill in the new version's start-up is, to the updater's watcher, a new
+                # version that died there: it puts the old tree back and starts it. Otherwise
+                # nothing runs until the next start.
+                wait_until(lambda: not self.watchers(path), 40, "güncelleme gözcüsü bitsin")
+                restarted = self.running_client(path, client)
+                next_client = restarted or self.env.start_client(path=path)
                 next_client.wait_for_window("main")
-                # Whole versions only: the old one or the new one.
-                self.assertIn(sha256_of(f"/proc/{next_client.pid}/exe"), {old_digest, new_digest})
+                # Whole versions only: the old one or the new one (the old one when put back).
+                self.assertIn(sha256_of(f"/proc/{next_client.pid}/exe"),
+                              {old_digest} if restarted else {old_digest, new_digest})
                 # Leftovers of the interrupted install go once the client is up.
                 wait_until(lambda: self.siblings() == ["morvellan"], 40, "yarım kurulumun kalıntıları")
                 next_client.stop()
