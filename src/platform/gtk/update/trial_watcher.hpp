@@ -1,7 +1,8 @@
 // The watcher of a trial start (platform/update/trial.hpp). It is this executable again, started
 // by the updating process just before that process execs the new version: it holds one end of a
 // socket pair, the new version the other. The new version sends one byte when it runs and one
-// once its first window is on screen; the end closing before that means it is gone.
+// once its first window is on screen; the end closing before that means it is gone. Every later
+// version keeps to this: one that never confirms is ended and taken back at the deadline.
 #pragma once
 
 #include <sys/types.h>
