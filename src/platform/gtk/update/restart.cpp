@@ -13,7 +13,6 @@
 #include <string>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include "gtk/core/gobject.hpp"
 #include "gtk/shell/shell_gtk.hpp"
@@ -100,22 +99,13 @@ Result<> restart(const App& app, const InstallPlace& location, std::chrono::mill
   const std::string& name = app.settings().id;
   if (connection) bus_name_call(connection, "ReleaseName", name);
 
-  // The channel is the new version's: kept across the exec and named in its environment (built
-  // here: setenv is not safe while other threads run).
-  std::vector<std::string> entries;
-  const std::string channel_entry = std::string(trial_channel_variable) + "=" + std::to_string(*channel);
-  for (char** entry = environ; *entry; ++entry)
-    if (!std::string_view(*entry).starts_with(std::string(trial_channel_variable) + "="))
-      entries.emplace_back(*entry);
-  entries.push_back(channel_entry);
-  std::vector<char*> environment;
-  for (auto& entry : entries) environment.push_back(entry.data());
-  environment.push_back(nullptr);
+  // The channel is the new version's: kept across the exec and named in its environment.
+  Environment environment(trial_channel_variable, std::to_string(*channel));
   fcntl(*channel, F_SETFD, 0);
 
   std::string path = location.executable.string();
   char* argv[] = {path.data(), nullptr};
-  execve(path.c_str(), argv, environment.data());
+  execve(path.c_str(), argv, environment.get());
   int code = errno;
 
   // Still the old version: the watcher stands down, and the old tree comes back here.

@@ -73,16 +73,6 @@ void wait_until_name_is_free(const std::string& name, std::chrono::milliseconds 
   g_object_unref(bus);
 }
 
-// This process's environment, with `name` set to `value`.
-std::vector<std::string> environment_with(std::string_view name, const std::string& value) {
-  std::vector<std::string> entries;
-  const std::string prefix = std::string(name) + "=";
-  for (char** entry = environ; *entry; ++entry)
-    if (!std::string_view(*entry).starts_with(prefix)) entries.emplace_back(*entry);
-  entries.push_back(prefix + value);
-  return entries;
-}
-
 std::string outcome_text(TrialOutcome outcome, std::chrono::milliseconds deadline) {
   if (outcome == TrialOutcome::timed_out)
     return "Yeni sürüm ilk penceresini " +
@@ -92,6 +82,15 @@ std::string outcome_text(TrialOutcome outcome, std::chrono::milliseconds deadlin
 }
 
 }  // namespace
+
+Environment::Environment(std::string_view name, const std::string& value) {
+  const std::string prefix = std::string(name) + "=";
+  for (char** entry = environ; *entry; ++entry)
+    if (!std::string_view(*entry).starts_with(prefix)) entries_.emplace_back(*entry);
+  entries_.push_back(prefix + value);
+  for (auto& entry : entries_) pointers_.push_back(entry.data());
+  pointers_.push_back(nullptr);
+}
 
 Result<int> start_trial_watcher(const InstallPlace& location, const std::string& bus_name,
                                 std::chrono::milliseconds deadline) {
@@ -187,13 +186,10 @@ int run_trial_watcher(int argc, char** argv) {
   // Whoever ended the updating process asked for no new start; the next one is the old version.
   if (outcome == TrialOutcome::never_started) return 0;
   wait_until_name_is_free(bus_name, std::chrono::seconds(10));
-  auto entries = environment_with(rolled_back_variable, outcome_text(outcome, deadline));
-  std::vector<char*> environment;
-  for (auto& entry : entries) environment.push_back(entry.data());
-  environment.push_back(nullptr);
+  Environment environment(rolled_back_variable, outcome_text(outcome, deadline));
   std::string path = location->executable.string();
   char* arguments[] = {path.data(), nullptr};
-  execve(path.c_str(), arguments, environment.data());
+  execve(path.c_str(), arguments, environment.get());
   return 1;
 }
 

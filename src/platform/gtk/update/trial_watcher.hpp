@@ -10,6 +10,7 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/error.hpp"
 #include "platform/update/install.hpp"
@@ -36,6 +37,20 @@ inline constexpr std::chrono::seconds trial_deadline{90};
 // guard's: the previous version is started again only once the new one has let it go.
 Result<int> start_trial_watcher(const InstallPlace& location, const std::string& bus_name,
                                 std::chrono::milliseconds deadline = trial_deadline);
+
+// This process's environment with `name` set to `value`, for execve: built apart, as setenv is
+// not safe while other threads run.
+class Environment {
+ public:
+  Environment(std::string_view name, const std::string& value);
+  Environment(const Environment&) = delete;
+  Environment& operator=(const Environment&) = delete;
+  char** get() { return pointers_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> pointers_;
+};
 
 enum class TrialOutcome {
   confirmed,
