@@ -1,0 +1,53 @@
+// COM for the calling thread for as long as a scope needs it, whatever the thread had before.
+#pragma once
+
+#include <objbase.h>
+
+namespace morvellan::platform {
+
+class ComScope {
+ public:
+  // A thread that already chose its apartment (the UI thread is single-threaded for the web
+  // view) keeps it: RPC_E_CHANGED_MODE means COM is there, and this scope must not end it.
+  explicit ComScope(DWORD apartment = COINIT_MULTITHREADED) {
+    const HRESULT result = CoInitializeEx(nullptr, apartment);
+    owns_ = SUCCEEDED(result);
+    usable_ = owns_ || result == RPC_E_CHANGED_MODE;
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+  ~ComScope() {
+    if (owns_) CoUninitialize();
+  }
+  bool usable() const { return usable_; }
+
+ private:
+  bool owns_ = false;
+  bool usable_ = false;
+};
+
+// A COM pointer released at the end of its scope.
+template <class T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  ~ComPtr() {
+    if (p_) p_->Release();
+  }
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T** put() {
+    if (p_) p_->Release();
+    p_ = nullptr;
+    return &p_;
+  }
+  void** put_void() { return reinterpret_cast<void**>(put()); }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+}  // namespace morvellan::platform
