@@ -22,22 +22,26 @@ struct BoxTexts {
 struct BoxState {
   bool take_focus;
   HWND before = nullptr;  // the window that had the keyboard when the box was asked for
+  bool handed_back = false;
 };
 
 HRESULT CALLBACK on_box_event(HWND box, UINT notification, WPARAM, LPARAM, LONG_PTR data) {
   auto* state = reinterpret_cast<BoxState*>(data);
   switch (notification) {
-    case TDN_DIALOG_CONSTRUCTED:
-      // A box of no window: without an owner to stack on, a scheduled check's box could open
-      // behind the panel windows. Shown here without activation, the box is not shown again
-      // (and activated) when its loop starts.
-      SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0,
-                   SWP_NOMOVE | SWP_NOSIZE | (state->take_focus ? 0 : SWP_NOACTIVATE | SWP_SHOWWINDOW));
-      break;
     case TDN_CREATED:
-      // Where the box took the keyboard after all, it goes back to where the user was typing.
-      if (!state->take_focus && state->before && GetForegroundWindow() == box && IsWindow(state->before))
-        SetForegroundWindow(state->before);
+      // A box of no window: without an owner to stack on, a scheduled check's box could open
+      // behind the panel windows.
+      SetWindowPos(box, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+      break;
+    case TDN_TIMER:
+      // A task dialog always takes the keyboard when it shows, and no flag says otherwise: a box
+      // that must not keep it hands it back to where the user was typing once it is up (the
+      // first timer tick, a fifth of a second on). Enter typed before that meets the default.
+      if (!state->take_focus && !state->handed_back && IsWindowVisible(box)) {
+        state->handed_back = true;
+        if (state->before && state->before != box && IsWindow(state->before) && GetForegroundWindow() == box)
+          SetForegroundWindow(state->before);
+      }
       break;
   }
   return S_OK;
@@ -50,7 +54,8 @@ bool run_box(const DialogRequest& request, HWND before) {
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   // Escape and the title bar's close button are allowed and count as declining.
-  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT;
+  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT |
+                   (request.take_focus ? 0 : TDF_CALLBACK_TIMER);
   config.pszWindowTitle = texts.title.c_str();
   config.pszContent = texts.message.c_str();
   config.pszMainIcon = request.kind == DialogKind::error     ? TD_ERROR_ICON
