@@ -129,3 +129,10 @@ void run_loop(const platform::App& app) {
 }
 
 }  // namespace morvellan::test
+
+namespace morvellan::platform {
+// The Shell-side hooks: the stand-in has no Shell to run them on; linked only.
+void add_window_hook(Shell&, WindowHook) {}
+void add_web_view_hook(Shell&, WebViewHook) {}
+void add_message_filter(Shell&, MessageFilter) {}
+}  // namespace morvellan::platform
