@@ -12,6 +12,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from wine_display import lines, wait_for, windows_path, wine_display  # noqa: E402
+
 # (xdotool key, menu event or None): the same shortcuts on both layouts, reached by the keys
 # each layout has for them.
 COMMON = [
@@ -63,30 +66,12 @@ def run(cmd, **kw):
     return subprocess.run(cmd, check=True, **kw)
 
 
-def wait_for(predicate, timeout, what):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        if predicate():
-            return
-        time.sleep(0.1)
-    raise AssertionError("timed out waiting for " + what)
-
-
-def lines(path):
-    try:
-        with open(path, encoding="utf-8") as f:
-            return f.read().splitlines()
-    except FileNotFoundError:
-        return []
-
-
 def check_layout(probe, layout, keys, env, work):
     run(["setxkbmap", layout], env=env)
     # Wine reads the X layout when its processes start: a fresh server for each layout.
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
     events = os.path.join(work, "events-" + layout + ".txt")
-    wine_events = subprocess.run(["winepath", "-w", events], env=env, check=True, capture_output=True,
-                                 text=True).stdout.strip()
+    wine_events = windows_path(env, events)
     # "keys": the probe also writes each key press as Windows reports it (key:vk:scan:layout).
     proc = subprocess.Popen(["wine", probe, wine_events, "keys"], env=env)
     failures = []
@@ -131,29 +116,10 @@ def check_layout(probe, layout, keys, env, work):
 
 def main():
     probe = os.path.abspath(sys.argv[1])
-    env = dict(os.environ)
-    env.setdefault("WINEPREFIX", os.path.join(tempfile.gettempdir(), "morvellan-wine-tests"))
-    env["WINEDEBUG"] = "-all"
-    display = ":%d" % (120 + os.getpid() % 500)
-    # -noreset: a server without clients resets, and with it the keyboard layout.
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
-                            stderr=subprocess.DEVNULL)
-    env["DISPLAY"] = display
-    wm = None
-    try:
-        wait_for(lambda: subprocess.run(["xdpyinfo"], env=env, capture_output=True).returncode == 0, 20, "Xvfb")
-        wm = subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not os.path.isdir(env["WINEPREFIX"]):
-            run(["wineboot", "-i"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        with tempfile.TemporaryDirectory() as work:
-            failures = []
-            for layout, keys in LAYOUTS.items():
-                failures += check_layout(probe, layout, keys, env, work)
-    finally:
-        subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
-        if wm:
-            wm.kill()
-        xvfb.kill()
+    failures = []
+    with wine_display() as env, tempfile.TemporaryDirectory() as work:
+        for layout, keys in LAYOUTS.items():
+            failures += check_layout(probe, layout, keys, env, work)
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

@@ -112,8 +112,12 @@ LRESULT CALLBACK NotificationArea::window_procedure(HWND hwnd, UINT message, WPA
   }
   auto* area = reinterpret_cast<NotificationArea*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (area && message == message_notification_click) {
-    // Version 4: the event in the low word of lparam, the icon's id in the high word.
-    if (LOWORD(lparam) == NIN_BALLOONUSERCLICK && HIWORD(lparam) == kIconId) area->clicked();
+    // Version 4: the event in the low word of lparam, the icon's id in the high word. Choosing
+    // the icon itself leads to the last notification as well: its balloon may be gone, and
+    // Wine reports no click on a balloon at all.
+    const UINT event = LOWORD(lparam);
+    if (HIWORD(lparam) == kIconId && (event == NIN_BALLOONUSERCLICK || event == NIN_SELECT || event == NIN_KEYSELECT))
+      area->clicked();
     return 0;
   }
   if (area && area->taskbar_created_ && message == area->taskbar_created_) {

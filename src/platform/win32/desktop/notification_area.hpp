@@ -1,6 +1,7 @@
 // Notifications as Windows shows them for a desktop program: balloons of one notification-area
 // icon, which Windows 10 and later turn into toasts under the process's user model id. A click
-// on the balloon (or its toast) comes back as a message to a hidden window of this thread.
+// on the balloon (or its toast), or on the icon, comes back as a message to a hidden window of
+// this thread and runs the action of the notification shown last.
 #pragma once
 
 #include <windows.h>
