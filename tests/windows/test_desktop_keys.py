@@ -72,11 +72,13 @@ def check_layout(probe, layout, keys, env, work):
     subprocess.run(["wineserver", "-k"], env=env, stderr=subprocess.DEVNULL)
     events = os.path.join(work, "events-" + layout + ".txt")
     wine_events = windows_path(env, events)
-    # "keys": the probe also writes each key press as Windows reports it (key:vk:scan:layout).
-    proc = subprocess.Popen(["wine", probe, wine_events, "keys"], env=env)
+    # The probe also writes each key press as Windows reports it (key:vk:scan).
+    proc = subprocess.Popen(["wine", probe, wine_events], env=env)
     failures = []
     try:
-        wait_for(lambda: "ready" in lines(events), 60, "the probe window")
+        wait_for(lambda: lines(events)[:1] in (["ready"], ["no menu bar"]), 60, "the probe window")
+        if lines(events)[0] != "ready":
+            return [f"{layout}: the window has no menu bar"]
         window = subprocess.run(["xdotool", "search", "--sync", "--name", "morvellan-keys"], env=env, check=True,
                                 capture_output=True, text=True).stdout.split()[0]
         run(["xdotool", "windowactivate", "--sync", window], env=env)

@@ -1,4 +1,5 @@
-// COM for the calling thread for as long as a scope needs it, whatever the thread had before.
+// COM for the calling thread for as long as a scope needs it, whatever the thread had before
+// (the UI thread has its single-threaded apartment from the shell; other threads may have none).
 #pragma once
 
 #include <objbase.h>
@@ -24,30 +25,6 @@ class ComScope {
  private:
   bool owns_ = false;
   bool usable_ = false;
-};
-
-// A COM pointer released at the end of its scope.
-template <class T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  ~ComPtr() {
-    if (p_) p_->Release();
-  }
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  T** put() {
-    if (p_) p_->Release();
-    p_ = nullptr;
-    return &p_;
-  }
-  void** put_void() { return reinterpret_cast<void**>(put()); }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
 };
 
 }  // namespace morvellan::platform

@@ -13,16 +13,13 @@
 #include "win32/desktop/accelerators.hpp"
 #include "win32/desktop/edit_keys.hpp"
 #include "win32/desktop/menu_bar.hpp"
+#include "win32/desktop/taskbar_badge.hpp"
 #include "win32/shell/shell_win32.hpp"
 
 namespace morvellan::platform {
 namespace {
 
 constexpr UINT_PTR kSubclassId = 0x4d56'6d65;  // "MVme"
-// Until the shell reports web views made after start-up, each window asks for its web view's
-// controller on a timer and wires the web view's keys once it is there.
-constexpr UINT_PTR kControllerTimer = 0x4d56'6d74;
-constexpr UINT kControllerPollMs = 50;
 
 using MenuHandler = std::function<void(App, std::string_view)>;
 
@@ -62,21 +59,7 @@ LRESULT CALLBACK menu_subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lp
       // Menu (0) or accelerator (1), never a control's notification.
       if (HIWORD(wparam) <= 1 && lparam == 0 && service->run_command(hwnd, LOWORD(wparam))) return 0;
       break;
-    case WM_TIMER:
-      if (wparam == kControllerTimer) {
-        auto impl = service->app.lock();
-        auto window = impl ? find_window(App(impl), hwnd) : std::nullopt;
-        if (!window) {
-          KillTimer(hwnd, kControllerTimer);
-        } else if (auto* controller = web_view_controller(*window)) {
-          KillTimer(hwnd, kControllerTimer);
-          service->attach_web_view_keys(hwnd, controller);
-        }
-        return 0;
-      }
-      break;
     case WM_NCDESTROY:
-      KillTimer(hwnd, kControllerTimer);
       service->windows.erase(hwnd);
       RemoveWindowSubclass(hwnd, menu_subclass, kSubclassId);
       break;
@@ -94,7 +77,6 @@ void MenuService::prepare_window(HWND hwnd) {
   }
   windows.insert(hwnd);
   SetWindowSubclass(hwnd, menu_subclass, kSubclassId, reinterpret_cast<DWORD_PTR>(this));
-  SetTimer(hwnd, kControllerTimer, kControllerPollMs, nullptr);
 }
 
 // ---- Keys that reach the web view first ------------------------------------------------------
@@ -222,9 +204,19 @@ Result<> set_app_menu(App app, const Menu& menu) {
   DestroyMenu(*probe);
 
   MenuService* shared = &service;
-  for (const auto& window : app.windows())
-    if (HWND hwnd = window_hwnd(window)) shared->prepare_window(hwnd);
+  install_taskbar_badge();
+  for (const auto& window : app.windows()) {
+    HWND hwnd = window_hwnd(window);
+    if (!hwnd) continue;
+    shared->prepare_window(hwnd);
+    if (auto* controller = web_view_controller(window)) shared->attach_web_view_keys(hwnd, controller);
+  }
   add_window_hook(app, [shared](const App&, const Window&, HWND hwnd) { shared->prepare_window(hwnd); });
+  add_web_view_hook(app, [shared](const App&, const Window& window, ICoreWebView2*) {
+    HWND hwnd = window_hwnd(window);
+    auto* controller = web_view_controller(window);
+    if (hwnd && controller && shared->windows.contains(hwnd)) shared->attach_web_view_keys(hwnd, controller);
+  });
   // Keys pressed while one of the window's own controls has the focus (the web view's host
   // window before the page has it, the menu bar itself) go through the loop.
   add_message_filter(app, [shared](MSG& message) {

@@ -7,6 +7,7 @@
 #include <climits>
 
 #include "win32/core/win_error.hpp"
+#include "win32/core/com.hpp"
 #include "win32/desktop/com_scope.hpp"
 
 namespace morvellan::platform {
@@ -29,23 +30,23 @@ Result<Image> decode_png(std::span<const std::uint8_t> png) {
   if (!com.usable()) return error("PNG çözücüsü başlatılamadı");
   ComPtr<IWICImagingFactory> factory;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                factory.put_void());
+                                reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
   if (FAILED(hr)) return std::unexpected(from_hresult(hr, "PNG çözücüsü başlatılamadı"));
   ComPtr<IWICStream> stream;
-  hr = factory->CreateStream(stream.put());
+  hr = factory->CreateStream(stream.ReleaseAndGetAddressOf());
   if (SUCCEEDED(hr))
     hr = stream->InitializeFromMemory(const_cast<BYTE*>(png.data()), static_cast<DWORD>(png.size()));
   if (FAILED(hr)) return std::unexpected(from_hresult(hr, "PNG verisi okunamadı"));
   // The PNG decoder by name: any other format WIC knows is refused, not decoded.
   ComPtr<IWICBitmapDecoder> decoder;
-  hr = factory->CreateDecoder(GUID_ContainerFormatPng, nullptr, decoder.put());
-  if (SUCCEEDED(hr)) hr = decoder->Initialize(stream.get(), WICDecodeMetadataCacheOnDemand);
+  hr = factory->CreateDecoder(GUID_ContainerFormatPng, nullptr, decoder.ReleaseAndGetAddressOf());
+  if (SUCCEEDED(hr)) hr = decoder->Initialize(stream.Get(), WICDecodeMetadataCacheOnDemand);
   if (FAILED(hr)) return std::unexpected(from_hresult(hr, "PNG görüntüsü çözülemedi"));
   ComPtr<IWICBitmapFrameDecode> frame;
-  hr = decoder->GetFrame(0, frame.put());
+  hr = decoder->GetFrame(0, frame.ReleaseAndGetAddressOf());
   if (FAILED(hr)) return std::unexpected(from_hresult(hr, "PNG görüntüsü çözülemedi"));
   ComPtr<IWICBitmapSource> rgba;
-  hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppRGBA, frame.get(), rgba.put());
+  hr = WICConvertBitmapSource(GUID_WICPixelFormat32bppRGBA, frame.Get(), rgba.ReleaseAndGetAddressOf());
   if (FAILED(hr)) return std::unexpected(from_hresult(hr, "PNG görüntüsü dönüştürülemedi"));
   UINT width = 0, height = 0;
   hr = rgba->GetSize(&width, &height);

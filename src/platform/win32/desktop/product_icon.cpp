@@ -8,6 +8,7 @@
 #include "platform/desktop/png.hpp"
 #include "win32/desktop/alpha_icon.hpp"
 #include "win32/desktop/product_icons.hpp"
+#include "win32/desktop/taskbar_badge.hpp"
 #include "win32/shell/shell_win32.hpp"
 
 namespace morvellan::platform {
@@ -74,6 +75,7 @@ Result<> set_default_icon(std::span<const std::span<const std::uint8_t>> pngs) {
 }
 
 void install_default_icon(Shell& shell, std::span<const std::span<const std::uint8_t>> pngs) {
+  install_taskbar_badge();
   add_window_hook(shell, [pngs, tried = false](const App&, const Window&, HWND hwnd) mutable {
     if (!tried) {
       tried = true;

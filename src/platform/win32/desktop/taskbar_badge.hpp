@@ -12,4 +12,10 @@ namespace morvellan::platform {
 // it when `badge` is null; no accessibility description. UI thread.
 Result<> set_taskbar_overlay(HWND hwnd, const Image* badge);
 
+// Hands set_taskbar_overlay to the shell, whose Window::set_badge calls it (the shell ranks below
+// this room and can't call it itself). Called by the desktop services the program sets up before
+// its first window (the default icon, the menu); harmless more than once. UI thread or before
+// the shell runs.
+void install_taskbar_badge();
+
 }  // namespace morvellan::platform
