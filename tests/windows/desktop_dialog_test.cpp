@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "check.hpp"
+#include "platform/core/ui_thread.hpp"
 #include "platform/desktop/dialogs.hpp"
-#include "stand_in_shell.hpp"
+#include "desktop_shell.hpp"
 #include "win32/core/wide.hpp"
 
 using namespace morvellan;
@@ -105,13 +106,8 @@ struct Case {
   bool answer;  // what Enter gives
 };
 
-}  // namespace
-
-int main() {
-  auto app = test::make_app();  // this thread becomes the UI thread
-  HWND typing = test::add_window(app, "main", L"Morvellan");
-  SetForegroundWindow(typing);
-
+// The cases, from a worker as the update check runs them, while the UI thread runs the shell.
+void run_cases(HWND typing) {
   const std::vector<Case> cases = {
       {"confirmation: Enter declines",
        {"Güncelleme var",
@@ -135,18 +131,12 @@ int main() {
        L"OK",
        false},
   };
-
   for (const auto& c : cases) {
+    SetForegroundWindow(typing);
     std::promise<SeenBox> seen_promise;
     auto seen_future = seen_promise.get_future();
     std::thread watcher([&] { seen_promise.set_value(watch_and_press_enter(platform::widen(c.request.title))); });
-    // The waiting form from a worker, as the update check calls it.
-    auto answer = std::async(std::launch::async, [&] { return platform::show_dialog_and_wait(c.request); });
-    // The UI thread keeps its windows answering meanwhile.
-    while (answer.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
+    const bool answer = platform::show_dialog_and_wait(c.request);
     watcher.join();
     auto seen = seen_future.get();
     CHECK_EQ(seen.hwnd != nullptr, true, std::string(c.name) + ": box found by its title");
@@ -155,12 +145,11 @@ int main() {
     for (const auto& button : c.buttons)
       CHECK_EQ(has(seen.texts, button), true, std::string(c.name) + ": button " + platform::narrow(button));
     CHECK_EQ(seen.default_button, c.default_button, std::string(c.name) + ": default button");
-    CHECK_EQ(answer.get(), c.answer, std::string(c.name) + ": answer to Enter");
+    CHECK_EQ(answer, c.answer, std::string(c.name) + ": answer to Enter");
     if (!c.request.take_focus) {
       CHECK_EQ(seen.took_focus, false, std::string(c.name) + ": the box gave the keyboard back");
       CHECK_EQ(seen.foreground_after == typing, true, std::string(c.name) + ": back to the window typed in");
     }
-    SetForegroundWindow(typing);
   }
 
   // The form that doesn't wait: returns at once, the box comes up on its own.
@@ -168,17 +157,30 @@ int main() {
   auto seen_future = seen_promise.get_future();
   std::thread watcher([&] { seen_promise.set_value(watch_and_press_enter(L"Morvellan güncel")); });
   platform::show_dialog({"Morvellan güncel", "En güncel sürümü kullanıyorsunuz (3.1).", DialogKind::info, std::nullopt});
-  while (seen_future.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-  }
   watcher.join();
   auto seen = seen_future.get();
   CHECK_EQ(has(seen.texts, L"En güncel sürümü kullanıyorsunuz (3.1)."), true, "up-to-date box text");
   CHECK_EQ(seen.default_button, std::wstring(L"OK"), "up-to-date box default button");
   for (int i = 0; i < 100 && find_box(L"Morvellan güncel"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   CHECK_EQ(find_box(L"Morvellan güncel") == nullptr, true, "Enter closed the box");
+}
 
+}  // namespace
+
+int main() {
+  std::thread worker;
+  test::run_shell("tr.morvellan.test.dialogs", nullptr, [&](platform::App app) -> platform::Result<> {
+    auto window = test::open_window(app, "main");  // the window the user types in
+    if (!window) return std::unexpected(window.error());
+    HWND typing = platform::window_hwnd(*window);
+    SetForegroundWindow(typing);
+    worker = std::thread([app, typing] {
+      run_cases(typing);
+      platform::post_to_ui([app] { test::close_all(app); });
+    });
+    return {};
+  });
+  worker.join();
   if (test::failures() == 0) std::fputs("desktop_dialog_test: all checks passed\n", stderr);
   std::fflush(stderr);
   // A detached box thread may still be winding down: end without waiting on it.

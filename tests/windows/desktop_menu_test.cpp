@@ -1,6 +1,6 @@
 // The Win32 menu bar: the Turkish labels and shortcut texts read back from the HMENU, the
-// commands its items send, and the menu service on the windows of an application (windows made
-// before and after the menu was set, custom items as menu events, the predefined window items).
+// commands its items send, and the menu service on the real shell's windows (made before and
+// after the menu was set, custom items as menu events, the predefined window items).
 #include <windows.h>
 
 #include <string>
@@ -9,7 +9,7 @@
 #include "app_menu_fixture.hpp"
 #include "check.hpp"
 #include "platform/desktop/menu.hpp"
-#include "stand_in_shell.hpp"
+#include "desktop_shell.hpp"
 #include "win32/desktop/menu_bar.hpp"
 
 using namespace morvellan;
@@ -21,14 +21,6 @@ std::wstring menu_string(HMENU menu, UINT position) {
   wchar_t text[256] = {};
   GetMenuStringW(menu, position, text, 256, MF_BYPOSITION);
   return text;
-}
-
-void pump() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
 }
 
 // The menu bar shows every submenu and item with its text, and every item sends the command of
@@ -81,15 +73,17 @@ WORD custom_command(const platform::Menu& menu, const std::string& id) {
 }
 
 // The menu service on an application's windows.
-void check_menu_service(const platform::Menu& menu) {
-  auto app = test::make_app();
-  HWND early = test::add_window(app, "main", L"Morvellan");
-  CHECK(early != nullptr);
+platform::Result<> check_menu_service(platform::App app, const platform::Menu& menu) {
+  auto early_window = test::open_window(app, "main");
+  if (!early_window) return std::unexpected(early_window.error());
+  HWND early = platform::window_hwnd(*early_window);
   CHECK(platform::set_app_menu(app, menu).has_value());
   CHECK(!platform::set_app_menu(app, menu).has_value());  // set once per run
-  std::vector<std::string> events;
-  platform::add_menu_event_handler(app, [&](platform::App, std::string_view id) { events.emplace_back(id); });
-  HWND later = test::add_window(app, "p-1", L"Morvellan");
+  auto events = std::make_shared<std::vector<std::string>>();
+  platform::add_menu_event_handler(app, [events](platform::App, std::string_view id) { events->emplace_back(id); });
+  auto later_window = test::open_window(app, "p-1");
+  if (!later_window) return std::unexpected(later_window.error());
+  HWND later = platform::window_hwnd(*later_window);
 
   // Both windows show the whole bar, each its own (a window destroys its bar with it).
   CHECK(GetMenu(early) != nullptr && GetMenu(later) != nullptr && GetMenu(early) != GetMenu(later));
@@ -104,14 +98,14 @@ void check_menu_service(const platform::Menu& menu) {
         SendMessageW(chosen.size() % 2 ? early : later, WM_COMMAND, MAKEWPARAM(custom_command(menu, custom->id), 0), 0);
         chosen.push_back(custom->id);
       }
-  CHECK(events == chosen);
-  CHECK_EQ(static_cast<long long>(events.size()), 20LL, "menu events");
+  CHECK(*events == chosen);
+  CHECK_EQ(static_cast<long long>(events->size()), 20LL, "menu events");
 
   // Predefined items act on their own window and send no event.
-  events.clear();
+  events->clear();
   auto predefined = [&](HWND hwnd, PredefinedItem item) {
     SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(platform::MenuCommands::predefined_command(item), 0), 0);
-    pump();
+    test::pump();
   };
   predefined(later, PredefinedItem::maximize);
   CHECK(IsZoomed(later));
@@ -123,11 +117,15 @@ void check_menu_service(const platform::Menu& menu) {
   predefined(later, PredefinedItem::close_window);
   CHECK(!IsWindow(later));
   CHECK(IsWindow(early));
-  HWND third = test::add_window(app, "p-2", L"Morvellan");
+  auto third_window = test::open_window(app, "p-2");
+  if (!third_window) return std::unexpected(third_window.error());
+  HWND third = platform::window_hwnd(*third_window);
   CHECK(GetMenu(third) != nullptr);
   predefined(third, PredefinedItem::quit);
   CHECK(!IsWindow(early) && !IsWindow(third));
-  CHECK(events.empty());
+  CHECK(events->empty());
+  test::close_all(app);  // what a failed check left open
+  return {};
 }
 
 }  // namespace
@@ -137,7 +135,7 @@ int main() {
   CHECK(menu.has_value());
   if (!menu) return test::failures();
   check_menu_bar(*menu);
-  check_menu_service(*menu);
+  test::run_shell("tr.morvellan.test.menu", nullptr, [&](platform::App app) { return check_menu_service(app, *menu); });
   if (test::failures() == 0) std::fputs("desktop_menu_test: all checks passed\n", stderr);
   return test::failures();
 }
