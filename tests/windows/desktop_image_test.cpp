@@ -1,16 +1,18 @@
 // PNG decoding through WIC, good and broken input; the alpha icon made from the badge image
-// (size, colours and alpha read back from the icon's own bitmaps); the product icons; the
-// taskbar overlay's refusal of a window that doesn't exist.
+// (size, colours and alpha read back from the icon's own bitmaps); the product icons on the real
+// shell's windows; the badge through Window::set_badge.
 #include <windows.h>
 
+#include <cstdio>
 #include <fstream>
+#include <span>
 #include <iterator>
 #include <vector>
 
 #include "check.hpp"
 #include "platform/desktop/png.hpp"
 #include "platform/desktop/product_icon.hpp"
-#include "stand_in_shell.hpp"
+#include "desktop_shell.hpp"
 #include "win32/desktop/alpha_icon.hpp"
 #include "win32/desktop/product_icons.hpp"
 #include "win32/desktop/taskbar_badge.hpp"
@@ -142,8 +144,9 @@ void check_badge_icon(const platform::Image& badge) {
 void check_product_icons(const std::vector<std::uint8_t>& small, const std::vector<std::uint8_t>& large,
                          const std::vector<std::uint8_t>& broken) {
   std::vector<std::span<const std::uint8_t>> with_broken{small, broken};
+  HICON before = platform::product_icon(false);
   CHECK_EQ(platform::set_default_icon(with_broken).has_value(), false, "default icon with a broken image");
-  CHECK(platform::product_icon(false) == nullptr);  // nothing was set
+  CHECK(platform::product_icon(false) == before);  // nothing was replaced
   std::vector<std::span<const std::uint8_t>> good{small, large};
   CHECK(platform::set_default_icon(good).has_value());
   for (bool want_small : {true, false}) {
@@ -161,21 +164,43 @@ void check_product_icons(const std::vector<std::uint8_t>& small, const std::vect
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (argc < 3) return 2;  // the badge PNG, then the 32 and 128 pixel product icons
-  auto app = test::make_app();
-  auto badge = read_file(argv[1]);
-  auto small = read_file(argv[2]);
-  auto large = read_file(argv[3]);
+  if (argc < 4) return 2;  // the badge PNG, then the 32 and 128 pixel product icons
+  const auto badge = read_file(argv[1]);
+  const auto small = read_file(argv[2]);
+  const auto large = read_file(argv[3]);
   CHECK(!badge.empty() && !small.empty() && !large.empty());
-  check_decoding(badge, small);
-  if (auto image = platform::decode_png(badge)) {
-    check_badge_icon(*image);
-    CHECK_EQ(platform::set_taskbar_overlay(nullptr, &*image).has_value(), false, "overlay on no window");
-    HWND window = test::add_window(app, "main", L"Morvellan");
-    DestroyWindow(window);
-    CHECK_EQ(platform::set_taskbar_overlay(window, &*image).has_value(), false, "overlay on a closed window");
-  }
-  check_product_icons(small, large, std::vector<std::uint8_t>(badge.begin(), badge.end() - 20));
+  const std::vector<std::span<const std::uint8_t>> icons{small, large};
+  test::run_shell(
+      "tr.morvellan.test.images",
+      [&](platform::Shell& shell) { platform::install_default_icon(shell, icons); },
+      [&](platform::App app) -> platform::Result<> {
+        auto window = test::open_window(app, "main");
+        if (!window) return std::unexpected(window.error());
+        HWND hwnd = platform::window_hwnd(*window);
+        // The window got the product icons as it was made.
+        CHECK(platform::product_icon(false) != nullptr);
+        CHECK(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)) == platform::product_icon(false));
+        CHECK(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0)) == platform::product_icon(true));
+
+        check_decoding(badge, small);
+        auto image = platform::decode_png(badge);
+        if (image) {
+          check_badge_icon(*image);
+          // The badge through the shell: what the taskbar answers is reported as it is.
+          auto set = window->set_badge(&*image);
+          if (!set) std::fprintf(stderr, "desktop_image_test: the taskbar refused the overlay: %s\n",
+                                 set.error().message.c_str());
+          (void)window->set_badge(nullptr);
+          CHECK_EQ(platform::set_taskbar_overlay(nullptr, &*image).has_value(), false, "overlay on no window");
+          PostMessageW(hwnd, WM_CLOSE, 0, 0);
+          test::pump();
+          CHECK_EQ(platform::set_taskbar_overlay(hwnd, &*image).has_value(), false, "overlay on a closed window");
+          CHECK_EQ(window->set_badge(&*image).has_value(), false, "badge of a closed window");
+        }
+        check_product_icons(small, large, std::vector<std::uint8_t>(badge.begin(), badge.end() - 20));
+        test::close_all(app);
+        return {};
+      });
   if (test::failures() == 0) std::fputs("desktop_image_test: all checks passed\n", stderr);
   return test::failures();
 }

@@ -10,7 +10,7 @@
 
 #include "check.hpp"
 #include "platform/desktop/notifications.hpp"
-#include "stand_in_shell.hpp"
+#include "desktop_shell.hpp"
 #include "win32/desktop/notification_area.hpp"
 #include "win32/shell/shell_win32.hpp"
 
@@ -45,17 +45,13 @@ void check_texts() {
   }
 }
 
-}  // namespace
-
-int main() {
-  check_texts();
-
-  auto app = test::make_app();
-  std::vector<std::string> windows_asked, files_asked;
+platform::Result<> check_area(platform::App app) {
+  auto windows_asked = std::make_shared<std::vector<std::string>>();
+  auto files_asked = std::make_shared<std::vector<std::string>>();
   platform::install_notification_action(app, "notification-window",
-                                        [&](const std::string& label) { windows_asked.push_back(label); });
+                                        [windows_asked](const std::string& label) { windows_asked->push_back(label); });
   platform::install_notification_action(app, "notification-download",
-                                        [&](const std::string& file) { files_asked.push_back(file); });
+                                        [files_asked](const std::string& file) { files_asked->push_back(file); });
   PWSTR id = nullptr;
   const HRESULT read = GetCurrentProcessExplicitAppUserModelID(&id);
   if (read == E_NOTIMPL) {
@@ -63,7 +59,7 @@ int main() {
     std::fputs("desktop_notification_test: the system can't report the user model id; not checked\n", stderr);
   } else {
     CHECK(SUCCEEDED(read));
-    CHECK_EQ(std::wstring(id ? id : L""), std::wstring(L"tr.morvellan.test"), "user model id");
+    CHECK_EQ(std::wstring(id ? id : L""), std::wstring(L"tr.morvellan.test.notifications"), "user model id");
     CoTaskMemFree(id);
   }
 
@@ -93,8 +89,23 @@ int main() {
   SendMessageW(area, platform::message_notification_click, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 2));
   SendMessageW(area, platform::message_notification_click, 0, MAKELPARAM(NIN_BALLOONTIMEOUT, 1));
 
-  CHECK(windows_asked == std::vector<std::string>{"p-1"});
-  CHECK(files_asked == std::vector<std::string>{"C:\\Users\\u\\Downloads\\rapor.pdf"});
+  CHECK(*windows_asked == std::vector<std::string>{"p-1"});
+  CHECK(*files_asked == std::vector<std::string>{"C:\\Users\\u\\Downloads\\rapor.pdf"});
+  return {};
+}
+
+}  // namespace
+
+int main() {
+  check_texts();
+  test::run_shell("tr.morvellan.test.notifications", nullptr, [](platform::App app) -> platform::Result<> {
+    // A window keeps the loop going while the area is checked; it closes at the end.
+    auto window = test::open_window(app, "main");
+    if (!window) return std::unexpected(window.error());
+    auto checked = check_area(app);
+    test::close_all(app);
+    return checked;
+  });
   if (test::failures() == 0) std::fputs("desktop_notification_test: all checks passed\n", stderr);
   return test::failures();
 }

@@ -75,10 +75,11 @@ Result<> set_default_icon(std::span<const std::span<const std::uint8_t>> pngs) {
 }
 
 void install_default_icon(Shell& shell, std::span<const std::span<const std::uint8_t>> pngs) {
-  install_taskbar_badge();
   add_window_hook(shell, [pngs, tried = false](const App&, const Window&, HWND hwnd) mutable {
     if (!tried) {
       tried = true;
+      // On the UI thread before the first window shows (the shell isn't running yet above).
+      install_taskbar_badge();
       (void)set_default_icon(pngs);
     }
     apply(hwnd);

@@ -14,8 +14,7 @@ Result<> set_taskbar_overlay(HWND hwnd, const Image* badge);
 
 // Hands set_taskbar_overlay to the shell, whose Window::set_badge calls it (the shell ranks below
 // this room and can't call it itself). Called by the desktop services the program sets up before
-// its first window (the default icon, the menu); harmless more than once. UI thread or before
-// the shell runs.
+// its first window (the default icon's window hook, the menu); harmless more than once. UI thread.
 void install_taskbar_badge();
 
 }  // namespace morvellan::platform
