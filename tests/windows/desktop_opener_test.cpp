@@ -116,6 +116,39 @@ std::vector<std::string> recorded(const std::wstring& file) {
   return lines;
 }
 
+// A visible top-level window of another process titled `title` (the file manager's window on a
+// folder), waited for up to ten seconds; closed once found.
+bool file_manager_opened(const std::wstring& title) {
+  for (int i = 0; i < 100; ++i) {
+    HWND found = FindWindowW(nullptr, title.c_str());
+    DWORD pid = 0;
+    if (found) GetWindowThreadProcessId(found, &pid);
+    if (found && IsWindowVisible(found) && pid != GetCurrentProcessId()) {
+      PostMessageW(found, WM_CLOSE, 0, 0);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+// The file shown in its folder; a file that has gone, its folder alone.
+void check_file_manager(const std::wstring& temp) {
+  for (bool file_there : {true, false}) {
+    const std::wstring folder_name = L"morvellan-shown-" + std::to_wstring(GetCurrentProcessId()) +
+                                     (file_there ? L"-file" : L"-gone");
+    const std::wstring folder = temp + folder_name;
+    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring file = folder + L"\\rapor (1).pdf";
+    if (file_there) CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    platform::show_in_file_manager(platform::narrow(file));
+    CHECK_EQ(file_manager_opened(folder_name), true,
+             std::string("file manager on the folder, file ") + (file_there ? "there" : "gone"));
+    DeleteFileW(file.c_str());
+    RemoveDirectoryW(folder.c_str());
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -168,6 +201,7 @@ int wmain(int argc, wchar_t** argv) {
   for (std::size_t i = 0; i < got.size() && i < expected.size(); ++i) CHECK_EQ(got[i], expected[i], "handed over");
 
   handlers.clear();
+  check_file_manager(temp);
   DeleteFileW(file.c_str());
   if (test::failures() == 0) std::fputs("desktop_opener_test: all checks passed\n", stderr);
   return test::failures();

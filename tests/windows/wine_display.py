@@ -36,6 +36,9 @@ def wine_display():
     env = dict(os.environ)
     env.setdefault("WINEPREFIX", os.path.join(tempfile.gettempdir(), "morvellan-wine-tests"))
     env["WINEDEBUG"] = "-all"
+    # No Mono or Gecko installers asked for when the prefix is made, nothing written into the
+    # host's desktop menus.
+    env["WINEDLLOVERRIDES"] = "mscoree,mshtml=;winemenubuilder.exe=d"
     display = ":%d" % (120 + os.getpid() % 500)
     # -noreset: a server without clients resets, and with it the keyboard layout.
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
