@@ -25,17 +25,17 @@ inline std::string show(long long value) { return std::to_string(value); }
 
 }  // namespace morvellan::test
 
-#define CHECK(condition)                                                          \
-  do {                                                                            \
-    if (!(condition)) ::morvellan::test::fail(__FILE__, __LINE__, #condition);    \
+#define CHECK(condition)                                                       \
+  do {                                                                         \
+    if (!(condition)) ::morvellan::test::fail(__FILE__, __LINE__, #condition); \
   } while (0)
 
-#define CHECK_EQ(actual, expected, context)                                                             \
-  do {                                                                                                  \
-    const auto& check_actual_ = (actual);                                                               \
-    const auto& check_expected_ = (expected);                                                           \
-    if (!(check_actual_ == check_expected_))                                                            \
-      ::morvellan::test::fail(__FILE__, __LINE__,                                                       \
-                              std::string(context) + ": " + ::morvellan::test::show(check_actual_) +    \
-                                  " != " + ::morvellan::test::show(check_expected_));                   \
+#define CHECK_EQ(actual, expected, context)                                                          \
+  do {                                                                                               \
+    const auto& check_actual_ = (actual);                                                            \
+    const auto& check_expected_ = (expected);                                                        \
+    if (!(check_actual_ == check_expected_))                                                         \
+      ::morvellan::test::fail(__FILE__, __LINE__,                                                    \
+                              std::string(context) + ": " + ::morvellan::test::show(check_actual_) + \
+                                  " != " + ::morvellan::test::show(check_expected_));                \
   } while (0)

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "check.hpp"
+#include "desktop_shell.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/desktop/dialogs.hpp"
-#include "desktop_shell.hpp"
 #include "win32/core/wide.hpp"
 
 using namespace morvellan;
@@ -25,8 +25,8 @@ namespace {
 
 struct SeenBox {
   HWND hwnd = nullptr;
-  std::vector<std::wstring> texts;    // every child's text: the message and the buttons
-  std::wstring default_button;        // the text of the button Enter presses
+  std::vector<std::wstring> texts;  // every child's text: the message and the buttons
+  std::wstring default_button;      // the text of the button Enter presses
   bool took_focus = false;
   HWND foreground_after = nullptr;
 };
@@ -118,7 +118,8 @@ void run_cases(HWND typing) {
        L"Sonra",
        false},
       {"two buttons, confirm the default: Enter confirms",
-       {"Güncelleme var", "Morvellan 3.2 yayında.", DialogKind::info, DialogButtons{"Güncelle", "Sonra", false}, true},
+       {"Güncelleme var", "Morvellan 3.2 yayında.", DialogKind::info,
+        DialogButtons{"Güncelle", "Sonra", false}, true},
        {L"Güncelle", L"Sonra"},
        L"Güncelle",
        true},
@@ -135,7 +136,8 @@ void run_cases(HWND typing) {
     SetForegroundWindow(typing);
     std::promise<SeenBox> seen_promise;
     auto seen_future = seen_promise.get_future();
-    std::thread watcher([&] { seen_promise.set_value(watch_and_press_enter(platform::widen(c.request.title))); });
+    std::thread watcher(
+        [&] { seen_promise.set_value(watch_and_press_enter(platform::widen(c.request.title))); });
     const bool answer = platform::show_dialog_and_wait(c.request);
     watcher.join();
     auto seen = seen_future.get();
@@ -156,12 +158,14 @@ void run_cases(HWND typing) {
   std::promise<SeenBox> seen_promise;
   auto seen_future = seen_promise.get_future();
   std::thread watcher([&] { seen_promise.set_value(watch_and_press_enter(L"Morvellan güncel")); });
-  platform::show_dialog({"Morvellan güncel", "En güncel sürümü kullanıyorsunuz (3.1).", DialogKind::info, std::nullopt});
+  platform::show_dialog(
+      {"Morvellan güncel", "En güncel sürümü kullanıyorsunuz (3.1).", DialogKind::info, std::nullopt});
   watcher.join();
   auto seen = seen_future.get();
   CHECK_EQ(has(seen.texts, L"En güncel sürümü kullanıyorsunuz (3.1)."), true, "up-to-date box text");
   CHECK_EQ(seen.default_button, std::wstring(L"OK"), "up-to-date box default button");
-  for (int i = 0; i < 100 && find_box(L"Morvellan güncel"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  for (int i = 0; i < 100 && find_box(L"Morvellan güncel"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   CHECK_EQ(find_box(L"Morvellan güncel") == nullptr, true, "Enter closed the box");
 }
 

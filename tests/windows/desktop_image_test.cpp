@@ -5,14 +5,14 @@
 
 #include <cstdio>
 #include <fstream>
-#include <span>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "check.hpp"
+#include "desktop_shell.hpp"
 #include "platform/desktop/png.hpp"
 #include "platform/desktop/product_icon.hpp"
-#include "desktop_shell.hpp"
 #include "win32/desktop/alpha_icon.hpp"
 #include "win32/desktop/product_icons.hpp"
 #include "win32/desktop/taskbar_badge.hpp"
@@ -120,8 +120,9 @@ void check_badge_icon(const platform::Image& badge) {
     for (std::size_t i = 0; i + 3 < colour.bgra.size() && i + 3 < badge.rgba.size(); i += 4) {
       if (colour.bgra[i + 3] != badge.rgba[i + 3]) ++alpha_mismatches;
       if (badge.rgba[i + 3] > 0 && badge.rgba[i + 3] < 255) ++partial;
-      if (badge.rgba[i + 3] == 255 && (colour.bgra[i] != badge.rgba[i + 2] || colour.bgra[i + 1] != badge.rgba[i + 1] ||
-                                       colour.bgra[i + 2] != badge.rgba[i]))
+      if (badge.rgba[i + 3] == 255 &&
+          (colour.bgra[i] != badge.rgba[i + 2] || colour.bgra[i + 1] != badge.rgba[i + 1] ||
+           colour.bgra[i + 2] != badge.rgba[i]))
         ++colour_mismatches;
     }
     CHECK_EQ(static_cast<long long>(alpha_mismatches), 0LL, "icon alpha differing from the image");
@@ -179,8 +180,10 @@ int wmain(int argc, wchar_t** argv) {
         HWND hwnd = platform::window_hwnd(*window);
         // The window got the product icons as it was made.
         CHECK(platform::product_icon(false) != nullptr);
-        CHECK(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)) == platform::product_icon(false));
-        CHECK(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0)) == platform::product_icon(true));
+        CHECK(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0)) ==
+              platform::product_icon(false));
+        CHECK(reinterpret_cast<HICON>(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0)) ==
+              platform::product_icon(true));
 
         check_decoding(badge, small);
         auto image = platform::decode_png(badge);
@@ -188,13 +191,16 @@ int wmain(int argc, wchar_t** argv) {
           check_badge_icon(*image);
           // The badge through the shell: what the taskbar answers is reported as it is.
           auto set = window->set_badge(&*image);
-          if (!set) std::fprintf(stderr, "desktop_image_test: the taskbar refused the overlay: %s\n",
-                                 set.error().message.c_str());
+          if (!set)
+            std::fprintf(stderr, "desktop_image_test: the taskbar refused the overlay: %s\n",
+                         set.error().message.c_str());
           (void)window->set_badge(nullptr);
-          CHECK_EQ(platform::set_taskbar_overlay(nullptr, &*image).has_value(), false, "overlay on no window");
+          CHECK_EQ(platform::set_taskbar_overlay(nullptr, &*image).has_value(), false,
+                   "overlay on no window");
           PostMessageW(hwnd, WM_CLOSE, 0, 0);
           test::pump();
-          CHECK_EQ(platform::set_taskbar_overlay(hwnd, &*image).has_value(), false, "overlay on a closed window");
+          CHECK_EQ(platform::set_taskbar_overlay(hwnd, &*image).has_value(), false,
+                   "overlay on a closed window");
           CHECK_EQ(window->set_badge(&*image).has_value(), false, "badge of a closed window");
         }
         check_product_icons(small, large, std::vector<std::uint8_t>(badge.begin(), badge.end() - 20));

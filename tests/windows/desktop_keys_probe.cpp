@@ -3,7 +3,9 @@
 // once the window is up, each menu event's identifier, one a line, each key press as Windows
 // reports it ("key:<virtual key>:<scan code>"), and at the end (the quit shortcut closes the
 // window) "text:" with what the focused text field got typed.
+
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <cstdio>
@@ -47,8 +49,11 @@ LRESULT CALLBACK field_subclass(HWND field, UINT message, WPARAM wparam, LPARAM 
 
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2 || !(events = _wfopen(argv[1], L"w"))) return 2;
-  Shell shell(ShellSettings{.id = "tr.morvellan.test.keys", .product_name = "Morvellan",
-                            .local_asset_host = "morvellan.localhost", .test_certificate = {}, .trusted_hosts = {}},
+  Shell shell(ShellSettings{.id = "tr.morvellan.test.keys",
+                            .product_name = "Morvellan",
+                            .local_asset_host = "morvellan.localhost",
+                            .test_certificate = {},
+                            .trusted_hosts = {}},
               std::make_shared<ProgramState>());
   allow_windows_without_web_view(shell);
   // Registered first, so it sees each key before the menu's accelerators take it.
@@ -62,14 +67,19 @@ int wmain(int argc, wchar_t** argv) {
     if (!menu) return std::unexpected(menu.error());
     if (auto set = set_app_menu(app, *menu); !set) return set;
     add_menu_event_handler(app, [](App, std::string_view id) { record(std::string(id)); });
-    auto window = app.create_window(WindowSettings{.label = "main", .url = "index.html", .title = "morvellan-keys",
-                                                   .width = 900, .height = 600, .min_width = 400, .min_height = 300,
+    auto window = app.create_window(WindowSettings{.label = "main",
+                                                   .url = "index.html",
+                                                   .title = "morvellan-keys",
+                                                   .width = 900,
+                                                   .height = 600,
+                                                   .min_width = 400,
+                                                   .min_height = 300,
                                                    .handlers = {}});
     if (!window) return std::unexpected(window.error());
     HWND hwnd = window_hwnd(*window);
     // Keys go to a child control, as they go to the web view's host in a panel window.
-    HWND field = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 400,
-                                 28, hwnd, nullptr, app_instance(), nullptr);
+    HWND field = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10,
+                                 10, 400, 28, hwnd, nullptr, app_instance(), nullptr);
     SetWindowSubclass(field, field_subclass, 1, 0);
     SetForegroundWindow(hwnd);
     SetFocus(field);

@@ -8,8 +8,8 @@
 
 #include "app_menu_fixture.hpp"
 #include "check.hpp"
-#include "platform/desktop/menu.hpp"
 #include "desktop_shell.hpp"
+#include "platform/desktop/menu.hpp"
 #include "win32/desktop/menu_bar.hpp"
 
 using namespace morvellan;
@@ -31,7 +31,8 @@ void check_menu_bar(const platform::Menu& menu) {
   CHECK(bar.has_value());
   if (!bar) return;
   const auto expected = test::expected_menu_bar();
-  CHECK_EQ(static_cast<long long>(GetMenuItemCount(*bar)), static_cast<long long>(expected.size()), "submenus");
+  CHECK_EQ(static_cast<long long>(GetMenuItemCount(*bar)), static_cast<long long>(expected.size()),
+           "submenus");
   for (UINT i = 0; i < expected.size(); ++i) {
     CHECK_EQ(menu_string(*bar, i), expected[i].label, "submenu label");
     HMENU popup = GetSubMenu(*bar, static_cast<int>(i));
@@ -48,7 +49,8 @@ void check_menu_bar(const platform::Menu& menu) {
       info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE;
       CHECK(GetMenuItemInfoW(popup, j, TRUE, &info));
       if (items[j].empty()) {
-        CHECK_EQ(static_cast<long long>(info.fType & MFT_SEPARATOR), static_cast<long long>(MFT_SEPARATOR), where);
+        CHECK_EQ(static_cast<long long>(info.fType & MFT_SEPARATOR), static_cast<long long>(MFT_SEPARATOR),
+                 where);
         continue;
       }
       CHECK_EQ(menu_string(popup, j), items[j], where);
@@ -58,8 +60,9 @@ void check_menu_bar(const platform::Menu& menu) {
       CHECK(command.has_value());
       if (!command) continue;
       if (auto* custom = std::get_if<platform::CustomItem>(&described[j]))
-        CHECK_EQ(std::get_if<std::string>(&*command) ? *std::get_if<std::string>(&*command) : std::string("?"),
-                 custom->id, where + " command");
+        CHECK_EQ(
+            std::get_if<std::string>(&*command) ? *std::get_if<std::string>(&*command) : std::string("?"),
+            custom->id, where + " command");
       else
         CHECK(std::get_if<PredefinedItem>(&*command) &&
               *std::get_if<PredefinedItem>(&*command) == std::get<PredefinedItem>(described[j]));
@@ -80,7 +83,8 @@ platform::Result<> check_menu_service(platform::App app, const platform::Menu& m
   CHECK(platform::set_app_menu(app, menu).has_value());
   CHECK(!platform::set_app_menu(app, menu).has_value());  // set once per run
   auto events = std::make_shared<std::vector<std::string>>();
-  platform::add_menu_event_handler(app, [events](platform::App, std::string_view id) { events->emplace_back(id); });
+  platform::add_menu_event_handler(
+      app, [events](platform::App, std::string_view id) { events->emplace_back(id); });
   auto later_window = test::open_window(app, "p-1");
   if (!later_window) return std::unexpected(later_window.error());
   HWND later = platform::window_hwnd(*later_window);
@@ -95,7 +99,8 @@ platform::Result<> check_menu_service(platform::App app, const platform::Menu& m
   for (const auto& submenu : menu.submenus)
     for (const auto& item : submenu.items)
       if (auto* custom = std::get_if<platform::CustomItem>(&item)) {
-        SendMessageW(chosen.size() % 2 ? early : later, WM_COMMAND, MAKEWPARAM(custom_command(menu, custom->id), 0), 0);
+        SendMessageW(chosen.size() % 2 ? early : later, WM_COMMAND,
+                     MAKEWPARAM(custom_command(menu, custom->id), 0), 0);
         chosen.push_back(custom->id);
       }
   CHECK(*events == chosen);
@@ -135,7 +140,8 @@ int main() {
   CHECK(menu.has_value());
   if (!menu) return test::failures();
   check_menu_bar(*menu);
-  test::run_shell("tr.morvellan.test.menu", nullptr, [&](platform::App app) { return check_menu_service(app, *menu); });
+  test::run_shell("tr.morvellan.test.menu", nullptr,
+                  [&](platform::App app) { return check_menu_service(app, *menu); });
   if (test::failures() == 0) std::fputs("desktop_menu_test: all checks passed\n", stderr);
   return test::failures();
 }

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/desktop/notifications.hpp"
 #include "desktop_shell.hpp"
+#include "platform/desktop/notifications.hpp"
 
 using namespace morvellan;
 
@@ -26,9 +26,9 @@ int wmain(int argc, wchar_t** argv) {
     if (!window) return std::unexpected(window.error());
     platform::install_notification_action(app, "notification-window", [app](const std::string& label) {
       record("window " + label);
-      platform::show_notification(app, "İndirme tamamlandı",
-                                  std::string("rapor.pdf İndirilenler klasörüne kaydedildi."),
-                                  platform::NotificationClick{"notification-download", "C:\\indirilenler\\rapor.pdf"});
+      platform::show_notification(
+          app, "İndirme tamamlandı", std::string("rapor.pdf İndirilenler klasörüne kaydedildi."),
+          platform::NotificationClick{"notification-download", "C:\\indirilenler\\rapor.pdf"});
     });
     platform::install_notification_action(app, "notification-download", [app](const std::string& file) {
       record("file " + file);

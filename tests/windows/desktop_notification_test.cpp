@@ -1,7 +1,9 @@
 // Notifications: the balloon texts made from what the program gives (cut to what a balloon
 // holds, never inside a character), the process's user model id, the notification-area icon
 // Windows accepts, and a click on the balloon running the action of the notification shown last.
+
 #include <windows.h>
+
 #include <shellapi.h>
 #include <shobjidl.h>
 
@@ -9,8 +11,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "platform/desktop/notifications.hpp"
 #include "desktop_shell.hpp"
+#include "platform/desktop/notifications.hpp"
 #include "win32/desktop/notification_area.hpp"
 #include "win32/shell/shell_win32.hpp"
 
@@ -27,10 +29,10 @@ void check_texts() {
   };
   const std::string long_title(120, 'a');
   std::string astral_at_cut = std::string(62, 'b') + "\xF0\x9F\x94\x94" + "c";  // U+1F514 on units 63-64
-  const std::string long_body = std::string(299, 'x') + "\xC3\xBC";            // 300 characters
+  const std::string long_body = std::string(299, 'x') + "\xC3\xBC";             // 300 characters
   const std::vector<Case> cases = {
-      {"title and body", "İndirme tamamlandı", "rapor.pdf İndirilenler klasörüne kaydedildi.", L"İndirme tamamlandı",
-       L"rapor.pdf İndirilenler klasörüne kaydedildi."},
+      {"title and body", "İndirme tamamlandı", "rapor.pdf İndirilenler klasörüne kaydedildi.",
+       L"İndirme tamamlandı", L"rapor.pdf İndirilenler klasörüne kaydedildi."},
       {"title alone", "Yeni poliçe", std::nullopt, L"Yeni poliçe", L" "},
       {"empty title", "", std::string("metin"), L"", L"metin"},
       {"title cut to the balloon's 63 units", long_title, std::nullopt, std::wstring(63, L'a'), L" "},
@@ -48,10 +50,11 @@ void check_texts() {
 platform::Result<> check_area(platform::App app) {
   auto windows_asked = std::make_shared<std::vector<std::string>>();
   auto files_asked = std::make_shared<std::vector<std::string>>();
-  platform::install_notification_action(app, "notification-window",
-                                        [windows_asked](const std::string& label) { windows_asked->push_back(label); });
-  platform::install_notification_action(app, "notification-download",
-                                        [files_asked](const std::string& file) { files_asked->push_back(file); });
+  platform::install_notification_action(
+      app, "notification-window",
+      [windows_asked](const std::string& label) { windows_asked->push_back(label); });
+  platform::install_notification_action(
+      app, "notification-download", [files_asked](const std::string& file) { files_asked->push_back(file); });
   PWSTR id = nullptr;
   const HRESULT read = GetCurrentProcessExplicitAppUserModelID(&id);
   if (read == E_NOTIMPL) {
@@ -78,14 +81,16 @@ platform::Result<> check_area(platform::App app) {
                               platform::NotificationClick{"notification-window", "p-1"});
   CHECK(Shell_NotifyIconW(NIM_MODIFY, &probe));  // the icon is there to modify
   click();
-  platform::show_notification(app, "İndirme tamamlandı", std::string("rapor.pdf İndirilenler klasörüne kaydedildi."),
-                              platform::NotificationClick{"notification-download", "C:\\Users\\u\\Downloads\\rapor.pdf"});
+  platform::show_notification(
+      app, "İndirme tamamlandı", std::string("rapor.pdf İndirilenler klasörüne kaydedildi."),
+      platform::NotificationClick{"notification-download", "C:\\Users\\u\\Downloads\\rapor.pdf"});
   click();
   // A notification without a click action leaves clicks without effect.
   platform::show_notification(app, "Bilgi", std::nullopt);
   click();
   // A click Windows reports for another icon, or another event, runs nothing.
-  platform::show_notification(app, "Yeni not", std::nullopt, platform::NotificationClick{"notification-window", "main"});
+  platform::show_notification(app, "Yeni not", std::nullopt,
+                              platform::NotificationClick{"notification-window", "main"});
   SendMessageW(area, platform::message_notification_click, 0, MAKELPARAM(NIN_BALLOONUSERCLICK, 2));
   SendMessageW(area, platform::message_notification_click, 0, MAKELPARAM(NIN_BALLOONTIMEOUT, 1));
 

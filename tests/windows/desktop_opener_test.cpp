@@ -5,9 +5,9 @@
 // handler ("record FILE ADDRESS") it writes the address it was given to FILE.
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -64,23 +64,25 @@ class HandlerOverride {
     created_ = RegOpenKeyExW(HKEY_CLASSES_ROOT, scheme_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS;
     if (!created_) RegCloseKey(key);
     const std::wstring command_path = scheme_ + L"\\shell\\open\\command";
-    if (!created_ && RegOpenKeyExW(HKEY_CLASSES_ROOT, command_path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    if (!created_ &&
+        RegOpenKeyExW(HKEY_CLASSES_ROOT, command_path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
       wchar_t old[1024] = {};
       DWORD size = sizeof old - sizeof(wchar_t);
-      if (RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS)
+      if (RegQueryValueExW(key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) ==
+          ERROR_SUCCESS)
         old_ = old;
       RegCloseKey(key);
     }
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, scheme_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, scheme_.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
       return;
     if (created_) {
       write_default(key, L"URL:" + scheme_);
       RegSetValueExW(key, L"URL Protocol", 0, REG_SZ, reinterpret_cast<const BYTE*>(L""), sizeof(wchar_t));
     }
     RegCloseKey(key);
-    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, command_path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) !=
-        ERROR_SUCCESS)
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, command_path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS)
       return;
     ok_ = write_default(key, command);
     RegCloseKey(key);
@@ -135,12 +137,13 @@ bool file_manager_opened(const std::wstring& title) {
 // The file shown in its folder; a file that has gone, its folder alone.
 void check_file_manager(const std::wstring& temp) {
   for (bool file_there : {true, false}) {
-    const std::wstring folder_name = L"morvellan-shown-" + std::to_wstring(GetCurrentProcessId()) +
-                                     (file_there ? L"-file" : L"-gone");
+    const std::wstring folder_name =
+        L"morvellan-shown-" + std::to_wstring(GetCurrentProcessId()) + (file_there ? L"-file" : L"-gone");
     const std::wstring folder = temp + folder_name;
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring file = folder + L"\\rapor (1).pdf";
-    if (file_there) CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (file_there)
+      CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     platform::show_in_file_manager(platform::narrow(file));
     CHECK_EQ(file_manager_opened(folder_name), true,
              std::string("file manager on the folder, file ") + (file_there ? "there" : "gone"));
@@ -154,8 +157,8 @@ void check_file_manager(const std::wstring& temp) {
 int wmain(int argc, wchar_t** argv) {
   if (argc == 4 && std::wstring(argv[1]) == L"record") {
     // Handlers may run at once: each appends its one line whole.
-    HANDLE file = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     const std::string line = platform::narrow(argv[3]) + "\n";
     DWORD written = 0;
@@ -198,7 +201,8 @@ int wmain(int argc, wchar_t** argv) {
   std::sort(got.begin(), got.end());
   std::sort(expected.begin(), expected.end());
   CHECK_EQ(static_cast<long long>(got.size()), static_cast<long long>(expected.size()), "handlers started");
-  for (std::size_t i = 0; i < got.size() && i < expected.size(); ++i) CHECK_EQ(got[i], expected[i], "handed over");
+  for (std::size_t i = 0; i < got.size() && i < expected.size(); ++i)
+    CHECK_EQ(got[i], expected[i], "handed over");
 
   handlers.clear();
   check_file_manager(temp);

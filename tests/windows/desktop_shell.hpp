@@ -24,8 +24,10 @@ namespace morvellan::test {
 // number of failed checks (a shell that can't run is one).
 inline int run_shell(const std::string& id, std::function<void(platform::Shell&)> prepare,
                      std::function<platform::Result<>(platform::App)> setup) {
-  platform::Shell shell(platform::ShellSettings{.id = id, .product_name = "Morvellan",
-                                                .local_asset_host = "morvellan.localhost", .test_certificate = {},
+  platform::Shell shell(platform::ShellSettings{.id = id,
+                                                .product_name = "Morvellan",
+                                                .local_asset_host = "morvellan.localhost",
+                                                .test_certificate = {},
                                                 .trusted_hosts = {}},
                         std::make_shared<ProgramState>());
   platform::allow_windows_without_web_view(shell);
@@ -38,9 +40,14 @@ inline int run_shell(const std::string& id, std::function<void(platform::Shell&)
 
 // A panel window as the client makes one (title "Morvellan").
 inline platform::Result<platform::Window> open_window(const platform::App& app, const std::string& label) {
-  return app.create_window(platform::WindowSettings{.label = label, .url = "index.html", .title = "Morvellan",
-                                                    .width = 900, .height = 600, .min_width = 400,
-                                                    .min_height = 300, .handlers = {}});
+  return app.create_window(platform::WindowSettings{.label = label,
+                                                    .url = "index.html",
+                                                    .title = "Morvellan",
+                                                    .width = 900,
+                                                    .height = 600,
+                                                    .min_width = 400,
+                                                    .min_height = 300,
+                                                    .handlers = {}});
 }
 
 // Handles what is queued for the UI thread's windows now. The end of the loop (the last window

@@ -10,8 +10,8 @@ std::vector<UINT> candidate_keys() {
   std::vector<UINT> keys;
   for (UINT k = '0'; k <= '9'; ++k) keys.push_back(k);
   for (UINT k = 'A'; k <= 'Z'; ++k) keys.push_back(k);
-  for (UINT k : {VK_OEM_1, VK_OEM_PLUS, VK_OEM_COMMA, VK_OEM_MINUS, VK_OEM_PERIOD, VK_OEM_2, VK_OEM_3, VK_OEM_4,
-                 VK_OEM_5, VK_OEM_6, VK_OEM_7, VK_OEM_8, VK_OEM_102, VK_ADD, VK_SUBTRACT})
+  for (UINT k : {VK_OEM_1, VK_OEM_PLUS, VK_OEM_COMMA, VK_OEM_MINUS, VK_OEM_PERIOD, VK_OEM_2, VK_OEM_3,
+                 VK_OEM_4, VK_OEM_5, VK_OEM_6, VK_OEM_7, VK_OEM_8, VK_OEM_102, VK_ADD, VK_SUBTRACT})
     keys.push_back(k);
   return keys;
 }
@@ -63,8 +63,8 @@ std::vector<ACCEL> layout_accelerators(std::span<const Shortcut> shortcuts, std:
   return entries;
 }
 
-std::optional<WORD> accelerator_command(std::span<const ACCEL> entries, UINT virtual_key, bool ctrl, bool shift,
-                                        bool alt) {
+std::optional<WORD> accelerator_command(std::span<const ACCEL> entries, UINT virtual_key, bool ctrl,
+                                        bool shift, bool alt) {
   const BYTE held = static_cast<BYTE>((ctrl ? FCONTROL : 0) | (shift ? FSHIFT : 0) | (alt ? FALT : 0));
   for (const auto& entry : entries)
     if (entry.key == virtual_key && (entry.fVirt & (FCONTROL | FSHIFT | FALT)) == held) return entry.cmd;

@@ -21,8 +21,8 @@ std::vector<ACCEL> layout_accelerators(std::span<const Shortcut> shortcuts, std:
                                        HKL layout);
 
 // The command of a key press with the modifiers held now, if the entries have it.
-std::optional<WORD> accelerator_command(std::span<const ACCEL> entries, UINT virtual_key, bool ctrl, bool shift,
-                                        bool alt);
+std::optional<WORD> accelerator_command(std::span<const ACCEL> entries, UINT virtual_key, bool ctrl,
+                                        bool shift, bool alt);
 
 // One accelerator table per keyboard layout, made the first time the layout is met (each
 // thread may switch layouts at any time). UI thread.

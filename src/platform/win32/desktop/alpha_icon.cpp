@@ -33,7 +33,8 @@ Result<HICON> create_alpha_icon(const Image& image) {
   header.bV5AlphaMask = 0xff000000;
   void* bits = nullptr;
   HDC screen = GetDC(nullptr);
-  GdiObject colour{CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0)};
+  GdiObject colour{
+      CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0)};
   ReleaseDC(nullptr, screen);
   if (!colour.object || !bits) return std::unexpected(from_last_error("simge oluşturulamadı"));
 

@@ -1,6 +1,7 @@
 #include "platform/desktop/dialogs.hpp"
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <thread>
@@ -54,8 +55,8 @@ bool run_box(const DialogRequest& request, HWND before) {
   TASKDIALOGCONFIG config{};
   config.cbSize = sizeof config;
   // Escape and the title bar's close button are allowed and count as declining.
-  config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT |
-                   (request.take_focus ? 0 : TDF_CALLBACK_TIMER);
+  config.dwFlags =
+      TDF_ALLOW_DIALOG_CANCELLATION | TDF_SIZE_TO_CONTENT | (request.take_focus ? 0 : TDF_CALLBACK_TIMER);
   config.pszWindowTitle = texts.title.c_str();
   config.pszContent = texts.message.c_str();
   config.pszMainIcon = request.kind == DialogKind::error     ? TD_ERROR_ICON

@@ -1,6 +1,7 @@
 #include "platform/desktop/menu.hpp"
 
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <WebView2.h>
@@ -52,7 +53,8 @@ MenuService& service_of(const App& app) {
   return *slot;
 }
 
-LRESULT CALLBACK menu_subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+LRESULT CALLBACK menu_subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                               DWORD_PTR data) {
   auto* service = reinterpret_cast<MenuService*>(data);
   switch (message) {
     case WM_COMMAND:
@@ -103,16 +105,17 @@ class AcceleratorKeyHandler final : public ICoreWebView2AcceleratorKeyPressedEve
     return left;
   }
 
-  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) override {
+  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller*,
+                                   ICoreWebView2AcceleratorKeyPressedEventArgs* args) override {
     COREWEBVIEW2_KEY_EVENT_KIND kind{};
     UINT key = 0;
     if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
     if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
       return S_OK;
     if (!service_->accelerators || !service_->windows.contains(hwnd_)) return S_OK;
-    auto command = accelerator_command(service_->accelerators->entries(GetKeyboardLayout(0)), key,
-                                       GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0,
-                                       GetKeyState(VK_MENU) < 0);
+    auto command =
+        accelerator_command(service_->accelerators->entries(GetKeyboardLayout(0)), key,
+                            GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0);
     if (!command) return S_OK;
     args->put_Handled(TRUE);
     // Posted: the event is raised from inside the web view, which a navigation must not re-enter.

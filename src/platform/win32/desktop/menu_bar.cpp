@@ -59,7 +59,8 @@ std::optional<WORD> MenuCommands::custom_command(const std::string& id) const {
 std::optional<MenuCommand> MenuCommands::command(WORD number) const {
   if (number >= kFirstPredefinedCommand && number < kFirstPredefinedCommand + kPredefinedCount)
     return MenuCommand(static_cast<PredefinedItem>(number - kFirstPredefinedCommand));
-  if (number >= kFirstCustomCommand && static_cast<std::size_t>(number - kFirstCustomCommand) < custom_ids_.size())
+  if (number >= kFirstCustomCommand &&
+      static_cast<std::size_t>(number - kFirstCustomCommand) < custom_ids_.size())
     return MenuCommand(custom_ids_[number - kFirstCustomCommand]);
   return std::nullopt;
 }

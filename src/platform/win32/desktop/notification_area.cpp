@@ -44,7 +44,8 @@ BalloonTexts balloon_texts(const std::string& title, const std::optional<std::st
   return texts;
 }
 
-NotificationArea::NotificationArea(HINSTANCE instance, std::wstring tip) : instance_(instance), tip_(std::move(tip)) {
+NotificationArea::NotificationArea(HINSTANCE instance, std::wstring tip)
+    : instance_(instance), tip_(std::move(tip)) {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof window_class;
   window_class.lpfnWndProc = window_procedure;
@@ -80,7 +81,8 @@ bool NotificationArea::add_icon() {
   return true;
 }
 
-bool NotificationArea::show(const BalloonTexts& texts, std::optional<std::pair<std::string, std::string>> click) {
+bool NotificationArea::show(const BalloonTexts& texts,
+                            std::optional<std::pair<std::string, std::string>> click) {
   if (!add_icon()) return false;
   auto data = icon_data(window_);
   data.uFlags = NIF_INFO;
@@ -94,7 +96,9 @@ bool NotificationArea::show(const BalloonTexts& texts, std::optional<std::pair<s
   return true;
 }
 
-void NotificationArea::set_action(const std::string& name, Action action) { actions_[name] = std::move(action); }
+void NotificationArea::set_action(const std::string& name, Action action) {
+  actions_[name] = std::move(action);
+}
 
 void NotificationArea::clicked() {
   if (!click_) return;
@@ -116,7 +120,8 @@ LRESULT CALLBACK NotificationArea::window_procedure(HWND hwnd, UINT message, WPA
     // the icon itself leads to the last notification as well: its balloon may be gone, and
     // Wine reports no click on a balloon at all.
     const UINT event = LOWORD(lparam);
-    if (HIWORD(lparam) == kIconId && (event == NIN_BALLOONUSERCLICK || event == NIN_SELECT || event == NIN_KEYSELECT))
+    if (HIWORD(lparam) == kIconId &&
+        (event == NIN_BALLOONUSERCLICK || event == NIN_SELECT || event == NIN_KEYSELECT))
       area->clicked();
     return 0;
   }

@@ -1,6 +1,7 @@
 #include "platform/desktop/notifications.hpp"
 
 #include <windows.h>
+
 #include <shobjidl.h>
 
 #include <map>

@@ -1,6 +1,7 @@
 #include "platform/desktop/opener.hpp"
 
 #include <windows.h>
+
 #include <shellapi.h>
 #include <shlobj.h>
 

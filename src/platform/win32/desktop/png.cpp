@@ -1,13 +1,14 @@
 #include "platform/desktop/png.hpp"
 
 #include <windows.h>
+
 #include <wincodec.h>
 
 #include <algorithm>
 #include <climits>
 
-#include "win32/core/win_error.hpp"
 #include "win32/core/com.hpp"
+#include "win32/core/win_error.hpp"
 #include "win32/desktop/com_scope.hpp"
 
 namespace morvellan::platform {
@@ -29,8 +30,9 @@ Result<Image> decode_png(std::span<const std::uint8_t> png) {
   ComScope com;
   if (!com.usable()) return error("PNG çözücüsü başlatılamadı");
   ComPtr<IWICImagingFactory> factory;
-  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                                reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
+  HRESULT hr =
+      CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                       reinterpret_cast<void**>(factory.ReleaseAndGetAddressOf()));
   if (FAILED(hr)) return std::unexpected(from_hresult(hr, "PNG çözücüsü başlatılamadı"));
   ComPtr<IWICStream> stream;
   hr = factory->CreateStream(stream.ReleaseAndGetAddressOf());

@@ -3,9 +3,9 @@
 #include <shobjidl.h>
 
 #include "platform/core/ui_thread.hpp"
+#include "win32/core/com.hpp"
 #include "win32/core/win_error.hpp"
 #include "win32/desktop/alpha_icon.hpp"
-#include "win32/core/com.hpp"
 #include "win32/desktop/com_scope.hpp"
 #include "win32/shell/shell_win32.hpp"
 
@@ -22,9 +22,10 @@ Result<> set_taskbar_overlay(HWND hwnd, const Image* badge) {
   }
   ComScope com(COINIT_APARTMENTTHREADED);
   ComPtr<ITaskbarList3> taskbar;
-  HRESULT hr = com.usable() ? CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                               reinterpret_cast<void**>(taskbar.ReleaseAndGetAddressOf()))
-                            : E_UNEXPECTED;
+  HRESULT hr = com.usable()
+                   ? CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                                      reinterpret_cast<void**>(taskbar.ReleaseAndGetAddressOf()))
+                   : E_UNEXPECTED;
   if (SUCCEEDED(hr)) hr = taskbar->HrInit();
   if (SUCCEEDED(hr)) hr = taskbar->SetOverlayIcon(hwnd, icon, nullptr);
   // The taskbar keeps a copy of the icon.
@@ -34,7 +35,8 @@ Result<> set_taskbar_overlay(HWND hwnd, const Image* badge) {
 }
 
 void install_taskbar_badge() {
-  set_taskbar_overlay(TaskbarOverlay([](HWND hwnd, const Image* badge) { return set_taskbar_overlay(hwnd, badge); }));
+  set_taskbar_overlay(
+      TaskbarOverlay([](HWND hwnd, const Image* badge) { return set_taskbar_overlay(hwnd, badge); }));
 }
 
 }  // namespace morvellan::platform
