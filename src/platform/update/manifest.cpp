@@ -21,7 +21,9 @@ Result<std::string> string_field(const Json& obj, const char* name, bool require
 }  // namespace
 
 std::string_view platform_key() {
-#if defined(__x86_64__)
+#if defined(_WIN32) && defined(__x86_64__)
+  return "windows-x86_64";
+#elif defined(__x86_64__)
   return "linux-x86_64";
 #elif defined(__aarch64__)
   return "linux-aarch64";

@@ -23,3 +23,14 @@ std::optional<std::string> downloads_dir() {
 }
 
 }  // namespace morvellan::platform
+
+namespace morvellan::platform {
+
+// NTFS and MAX_PATH, whatever the folder: the shell's own dialogs open no longer path.
+FileNameRules file_name_rules(const std::string&) { return kWindowsFileNames; }
+
+// The web view writes a download under a temporary name of its own and removes it when the
+// download is interrupted; this backend claims no name ahead, so nothing of ours is left.
+void remove_download_leftovers(const std::string&) {}
+
+}  // namespace morvellan::platform
