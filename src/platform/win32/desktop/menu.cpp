@@ -46,6 +46,10 @@ std::map<const AppImpl*, std::unique_ptr<MenuService>>& services() {
 
 MenuService& service_of(const App& app) {
   auto& slot = services()[app.impl().get()];
+  // An application made where an ended one lived (tests run shells one after another) starts
+  // afresh: the shell destroyed the old one's windows and dropped its hooks before it went, so
+  // nothing points at the old service any more.
+  if (slot && slot->app.expired()) slot.reset();
   if (!slot) {
     slot = std::make_unique<MenuService>();
     slot->app = app.impl();

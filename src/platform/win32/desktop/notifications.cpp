@@ -16,10 +16,19 @@ namespace morvellan::platform {
 namespace {
 
 // One notification area per application, made the first time it is needed.
+struct AppArea {
+  std::weak_ptr<AppImpl> app;
+  std::unique_ptr<NotificationArea> area;
+};
+
 NotificationArea& area_of(const App& app) {
-  static std::map<const AppImpl*, std::unique_ptr<NotificationArea>> areas;
-  auto& slot = areas[app.impl().get()];
+  static std::map<const AppImpl*, AppArea> areas;
+  auto& entry = areas[app.impl().get()];
+  // An application made where an ended one lived starts with an area of its own.
+  if (entry.area && entry.app.expired()) entry.area.reset();
+  auto& slot = entry.area;
   if (!slot) {
+    entry.app = app.impl();
     // Toasts, the taskbar's grouping and the Start-menu shortcut the installer makes are
     // matched by this id; it must be set before the first window or notification.
     SetCurrentProcessExplicitAppUserModelID(widen(app.settings().id).c_str());
