@@ -11,6 +11,7 @@
 #include <set>
 
 #include "platform/core/ui_thread.hpp"
+#include "win32/core/com.hpp"
 #include "win32/desktop/accelerators.hpp"
 #include "win32/desktop/edit_keys.hpp"
 #include "win32/desktop/menu_bar.hpp"
@@ -89,56 +90,29 @@ void MenuService::prepare_window(HWND hwnd) {
 
 // The web view takes the keyboard focus in a window of its own (in its browser process), so key
 // presses there never pass through this thread's message loop: the controller reports them.
-class AcceleratorKeyHandler final : public ICoreWebView2AcceleratorKeyPressedEventHandler {
- public:
-  AcceleratorKeyHandler(MenuService* service, HWND hwnd) : service_(service), hwnd_(hwnd) {}
-
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == IID_ICoreWebView2AcceleratorKeyPressedEventHandler) {
-      *out = static_cast<ICoreWebView2AcceleratorKeyPressedEventHandler*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
-  HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Controller*,
-                                   ICoreWebView2AcceleratorKeyPressedEventArgs* args) override {
-    COREWEBVIEW2_KEY_EVENT_KIND kind{};
-    UINT key = 0;
-    if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
-    if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN && kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
-      return S_OK;
-    if (!service_->accelerators || !service_->windows.contains(hwnd_)) return S_OK;
-    auto command =
-        accelerator_command(service_->accelerators->entries(GetKeyboardLayout(0)), key,
-                            GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0);
-    if (!command) return S_OK;
-    args->put_Handled(TRUE);
-    // Posted: the event is raised from inside the web view, which a navigation must not re-enter.
-    PostMessageW(hwnd_, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
-    return S_OK;
-  }
-
- private:
-  MenuService* service_;
-  HWND hwnd_;
-  ULONG references_ = 1;
-};
-
 void MenuService::attach_web_view_keys(HWND hwnd, ICoreWebView2Controller* controller) {
-  auto* handler = new AcceleratorKeyHandler(this, hwnd);
+  auto handler = make_handler<ICoreWebView2AcceleratorKeyPressedEventHandler>(
+      IID_ICoreWebView2AcceleratorKeyPressedEventHandler,
+      [this, hwnd](ICoreWebView2Controller*, ICoreWebView2AcceleratorKeyPressedEventArgs* args) -> HRESULT {
+        COREWEBVIEW2_KEY_EVENT_KIND kind{};
+        UINT key = 0;
+        if (FAILED(args->get_KeyEventKind(&kind)) || FAILED(args->get_VirtualKey(&key))) return S_OK;
+        if (kind != COREWEBVIEW2_KEY_EVENT_KIND_KEY_DOWN &&
+            kind != COREWEBVIEW2_KEY_EVENT_KIND_SYSTEM_KEY_DOWN)
+          return S_OK;
+        if (!accelerators || !windows.contains(hwnd)) return S_OK;
+        auto command =
+            accelerator_command(accelerators->entries(GetKeyboardLayout(0)), key, GetKeyState(VK_CONTROL) < 0,
+                                GetKeyState(VK_SHIFT) < 0, GetKeyState(VK_MENU) < 0);
+        if (!command) return S_OK;
+        args->put_Handled(TRUE);
+        // Posted: the event is raised from inside the web view, which a navigation must not re-enter.
+        PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(*command, 1), 0);
+        return S_OK;
+      });
   EventRegistrationToken token{};
   // The controller holds the handler until it is closed with its window.
-  controller->add_AcceleratorKeyPressed(handler, &token);
-  handler->Release();
+  controller->add_AcceleratorKeyPressed(handler.Get(), &token);
 }
 
 // ---- Commands --------------------------------------------------------------------------------
