@@ -12,6 +12,7 @@ import signal
 import subprocess
 import tarfile
 import time
+import urllib.parse
 import unittest
 
 from harness import Client, EnvTest, wait_until, stays_true
@@ -636,9 +637,14 @@ class ConfirmationBox(UpdateTest):
     def test_box_takes_no_enter_from_a_panel_form(self):
         # The panel opens on a form whose name field has the focus.
         self.panel.redirect("/", "/musteriler/yeni")
+        self.panel.report_layout()
         self.serve_package()
         client, main_window = self.launch_installed()
         self.panel.wait_for_request("/musteriler/yeni")
+        # The form has loaded (its autofocus is done) once it reports its layout: keys sent
+        # before that may reach the page before the field has the focus.
+        wait_until(lambda: any(urllib.parse.urlsplit(s["adres"]).path == "/musteriler/yeni"
+                               for s in self.panel.results(kind="yerlesim")), 20, "form yüklensin")
         # The user is typing in the form when the scheduled check's box appears.
         self.env.key("End", window=main_window)
         self.env.display.write("Ali ")
