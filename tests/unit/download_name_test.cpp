@@ -1,8 +1,5 @@
 // Download naming and the download handler, against real folders and through the seams.
-#include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -89,8 +86,7 @@ TEST_P(DownloadNameTable, ChoosesTheFirstFreeNameDirectlyInTheFolder) {
   ASSERT_TRUE(target);
   EXPECT_EQ(*target, (k.path / d.expected).string());
   EXPECT_EQ(fs::path(*target).parent_path(), k.path);
-  struct stat info {};
-  EXPECT_NE(lstat(target->c_str(), &info), 0) << "the chosen path must be free";
+  EXPECT_FALSE(fs::exists(fs::symlink_status(*target))) << "the chosen path must be free";
   EXPECT_TRUE(notifications.empty());
 }
 

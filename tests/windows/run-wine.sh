@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Runs a Windows test program under Wine; ctest's emulator for the Windows build.
+#
+#   run-wine.sh --prefix DIR [--display] PROGRAM [ARGUMENTS...]
+#
+# DIR is the build folder's own Wine prefix, made (wineboot -i) by the first call and reused by
+# every later one; concurrent first calls wait for the one that makes it. Without --display the
+# program runs with no X display at all (the unit tests open no window). With --display it runs
+# on $MORVELLAN_WINE_DISPLAY when that is set (scripts/test-windows.sh starts one Xvfb for the
+# whole run), otherwise on a private Xvfb started for this call and stopped after it. The
+# program's exit code is this script's.
+set -euo pipefail
+
+prefix=""
+display=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --prefix) prefix="$2"; shift 2 ;;
+    --display) display=1; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+if [ -z "$prefix" ] || [ $# -eq 0 ]; then
+  echo "usage: $0 --prefix DIR [--display] PROGRAM [ARGUMENTS...]" >&2
+  exit 2
+fi
+
+export WINEPREFIX="$prefix"
+export WINEARCH=win64
+export WINEDEBUG=-all
+# No Mono or Gecko (their installers would ask at the prefix's first start), no menu entries or
+# file associations written into the host's desktop.
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}"
+unset DISPLAY WAYLAND_DISPLAY
+
+mkdir -p "$(dirname "$prefix")"
+(
+  flock 9
+  if [ ! -f "$prefix/.morvellan-ready" ]; then
+    rm -rf "$prefix"
+    wineboot -i > /dev/null 2>&1
+    wineserver -w
+    touch "$prefix/.morvellan-ready"
+  fi
+) 9> "$prefix.lock"
+
+xvfb_pid=""
+stop_xvfb() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2> /dev/null || true
+    wait "$xvfb_pid" 2> /dev/null || true
+  fi
+}
+if [ "$display" -eq 1 ]; then
+  if [ -n "${MORVELLAN_WINE_DISPLAY:-}" ]; then
+    export DISPLAY="$MORVELLAN_WINE_DISPLAY"
+  else
+    ready="$(mktemp)"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$ready" > /dev/null 2>&1 &
+    xvfb_pid=$!
+    trap stop_xvfb EXIT
+    for _ in $(seq 100); do
+      [ -s "$ready" ] && break
+      sleep 0.05
+    done
+    if [ ! -s "$ready" ]; then
+      echo "run-wine: Xvfb did not start" >&2
+      exit 1
+    fi
+    export DISPLAY=":$(head -n 1 "$ready")"
+    rm -f "$ready"
+  fi
+fi
+
+status=0
+wine "$@" || status=$?
+exit "$status"
