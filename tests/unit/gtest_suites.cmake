@@ -9,9 +9,11 @@ set(program "$<TARGET_FILE:@TEST_TARGET@>")
 # What runs the program: nothing, or the cross build's emulator (Wine, tests/windows/run-wine.sh).
 set(emulator "@EMULATOR@")
 set(suite_list "${CMAKE_CURRENT_LIST_DIR}/@TEST_TARGET@_suites.json")
-# The list in JSON: the plain one quotes each row's parameter, which may hold any text.
-execute_process(COMMAND ${emulator} "${program}" --gtest_list_tests "--gtest_output=json:${suite_list}"
-                OUTPUT_QUIET RESULT_VARIABLE result)
+# The list in JSON: the plain one quotes each row's parameter, which may hold any text. Named
+# relative to the working folder, which a Windows program under Wine sees as well.
+file(REMOVE "${suite_list}")
+execute_process(COMMAND ${emulator} "${program}" --gtest_list_tests "--gtest_output=json:@TEST_TARGET@_suites.json"
+                WORKING_DIRECTORY "${CMAKE_CURRENT_LIST_DIR}" OUTPUT_QUIET RESULT_VARIABLE result)
 if(result EQUAL 0)
   file(READ "${suite_list}" json)
   string(JSON count ERROR_VARIABLE error LENGTH "${json}" testsuites)
