@@ -30,6 +30,10 @@ ctest --preset test --parallel "$(nproc)" "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -d build/test/gui-output ]; then
   echo "Screenshots and logs of failed GUI tests: $root/build/test/gui-output/"
 fi
+# The Windows build's tests under Wine (scripts/test-windows.sh), in the full run only.
+if [ $# -eq 0 ]; then
+  bash scripts/test-windows.sh || status=$?
+fi
 # Every test also runs in the instrumented debug build where it can: the unit tests and a start
 # and quit of the real client, under AddressSanitizer, UBSan and LeakSanitizer.
 if [ $# -eq 0 ]; then
