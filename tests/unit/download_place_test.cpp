@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -29,6 +33,18 @@ std::set<std::string> content(const fs::path& dir_path) {
   std::set<std::string> names;
   for (const auto& g : fs::directory_iterator(dir_path)) names.insert(g.path().filename().string());
   return names;
+}
+
+// A symbolic link at `link`; false where the system makes none. MinGW's std::filesystem can't
+// make one: Windows' own call does, and Wine 8's reports success without making anything.
+bool make_symlink(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+  return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+         GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  fs::create_symlink(target, link);
+  return true;
+#endif
 }
 
 // What the web view does with its destination: a working file beside it, renamed on completion.
@@ -96,16 +112,24 @@ TEST(DownloadPlace, NeverClaimsWhatExists) {
   TempDir k;
   write_file(k.path / "dosya.pdf", "kullanıcının");
   fs::create_directory(k.path / "klasor.pdf");
-  write_file(k.path / ".hedef", "hedef");
-  fs::create_symlink(k.path / ".hedef", k.path / "bag.pdf");
-  fs::create_symlink(k.path / "disari", k.path / "bos-bag.pdf");
   auto before = content(k.path);
-  for (const char* name : {"dosya.pdf", "klasor.pdf", "bag.pdf", "bos-bag.pdf"})
+  for (const char* name : {"dosya.pdf", "klasor.pdf"})
     EXPECT_FALSE(DownloadPlace::claim((k.path / name).string())) << name;
   EXPECT_EQ(content(k.path), before);
   EXPECT_EQ(read_file(k.path / "dosya.pdf"), "kullanıcının");
+}
+
+TEST(DownloadPlace, NeverClaimsALink) {
+  TempDir k;
+  write_file(k.path / ".hedef", "hedef");
+  if (!make_symlink(k.path / ".hedef", k.path / "bag.pdf") || !make_symlink(k.path / "disari", k.path / "bos-bag.pdf"))
+    GTEST_SKIP() << "this system makes no symbolic links";
+  auto before = content(k.path);
+  for (const char* name : {"bag.pdf", "bos-bag.pdf"})
+    EXPECT_FALSE(DownloadPlace::claim((k.path / name).string())) << name;
+  EXPECT_EQ(content(k.path), before);
   EXPECT_EQ(read_file(k.path / ".hedef"), "hedef");
-  EXPECT_TRUE(fs::is_symlink(k.path / "bos-bag.pdf"));
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(k.path / "bos-bag.pdf")));
   EXPECT_FALSE(fs::exists(k.path / "disari")) << "a link that leads nowhere must not be followed";
 }
 
