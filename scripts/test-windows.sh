@@ -12,6 +12,9 @@ bash scripts/make-records.sh test
 cmake --preset windows-test
 cmake --build --preset windows-test
 
-# One test at a time: Wine processes started side by side in one prefix were seen to hang at
-# start (a run with 15 at once timed out where the same tests alone pass in a second).
-ctest --preset windows-test --parallel 1 --timeout 300 "$@"
+# One Wine server for the whole run (each program then starts in a few milliseconds), ended with
+# every Windows process of the prefix when the run ends.
+wine=("$root/tests/windows/run-wine.sh" --prefix "$root/build/windows-test/wineprefix")
+"${wine[@]}" --keep-server
+trap '"${wine[@]}" --stop-server' EXIT
+ctest --preset windows-test --parallel "$(nproc)" "$@"

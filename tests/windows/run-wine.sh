@@ -2,27 +2,32 @@
 # Runs a Windows test program under Wine; ctest's emulator for the Windows build.
 #
 #   run-wine.sh --prefix DIR [--display] PROGRAM [ARGUMENTS...]
+#   run-wine.sh --prefix DIR --keep-server | --stop-server
 #
 # DIR is the build folder's own Wine prefix, made (wineboot -i) by the first call and reused by
 # every later one; concurrent first calls wait for the one that makes it. Without --display the
 # program runs with no X display at all (the unit tests open no window). With --display it runs
 # on $MORVELLAN_WINE_DISPLAY when that is set (scripts/test-windows.sh starts one Xvfb for the
 # whole run), otherwise on a private Xvfb started for this call and stopped after it. The
-# program's exit code is this script's.
+# program's exit code is this script's. --keep-server makes the prefix and starts its Wine server
+# to stay until --stop-server: a test run then pays Wine's start once, not once per program.
 set -euo pipefail
 
 prefix=""
 display=0
+server=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --prefix) prefix="$2"; shift 2 ;;
     --display) display=1; shift ;;
+    --keep-server) server=keep; shift ;;
+    --stop-server) server=stop; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-if [ -z "$prefix" ] || [ $# -eq 0 ]; then
-  echo "usage: $0 --prefix DIR [--display] PROGRAM [ARGUMENTS...]" >&2
+if [ -z "$prefix" ] || { [ $# -eq 0 ] && [ -z "$server" ]; }; then
+  echo "usage: $0 --prefix DIR [--display] PROGRAM [ARGUMENTS...] | --keep-server | --stop-server" >&2
   exit 2
 fi
 
@@ -44,6 +49,18 @@ mkdir -p "$(dirname "$prefix")"
     touch "$prefix/.morvellan-ready"
   fi
 ) 9> "$prefix.lock"
+
+case "$server" in
+  # A server that runs already (an earlier run's) is kept as it is. The prefix's services start
+  # with the first program and live as long as the server: started here, with no pipe of a
+  # caller's open (ctest would wait for them to close it before it reads the test list).
+  keep)
+    wineserver -p 2> /dev/null || true
+    wine cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1
+    exit 0
+    ;;
+  stop) exec wineserver -k ;;
+esac
 
 xvfb_pid=""
 stop_xvfb() {
