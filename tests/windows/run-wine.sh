@@ -74,7 +74,7 @@ if [ "$display" -eq 1 ]; then
     export DISPLAY="$MORVELLAN_WINE_DISPLAY"
   else
     ready="$(mktemp)"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$ready" > /dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1200x24 -nolisten tcp 3> "$ready" > /dev/null 2>&1 &
     xvfb_pid=$!
     trap stop_xvfb EXIT
     for _ in $(seq 100); do
