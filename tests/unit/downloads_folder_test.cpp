@@ -30,6 +30,13 @@ std::set<std::string> content(const fs::path& dir_path) {
   return names;
 }
 
+// What the web view does with its destination: a working file beside it, renamed on completion.
+void write_like_web_view(const std::string& path, const std::string& data) {
+  write_file(path, "");
+  write_file(path + ".wkdownload", data);
+  fs::rename(path + ".wkdownload", path);
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
