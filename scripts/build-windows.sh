@@ -13,4 +13,4 @@ cd "$root"
 
 bash scripts/build-windows-deps.sh
 cmake --preset windows
-cmake --build --preset windows
+cmake --build --preset windows --target morvellan

@@ -35,7 +35,8 @@ windows=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64 nsis msitools icoutils
   googletest nlohmann-json3-dev brotli
-  xvfb xauth xdotool x11-xkb-utils x11-utils openssl minisign
+  xvfb xauth openbox xdotool x11-xkb-utils x11-utils openssl minisign
+  gcc-mingw-w64-i686-win32
 )
 
 want=("${build[@]}" "${run[@]}")
