@@ -48,16 +48,14 @@ bool make_symlink(const fs::path& target, const fs::path& link) {
 #endif
 }
 
+#ifdef _WIN32
 // Under Wine the names live on the Linux file system, which takes 255 bytes where Windows' takes
 // 255 UTF-16 units.
-bool names_limited_to_255_bytes() {
-#ifdef _WIN32
+bool running_under_wine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
   return ntdll && GetProcAddress(ntdll, "wine_get_version");
-#else
-  return true;
-#endif
 }
+#endif
 
 enum class Kind { file, dir_path, readable_link, dangling_link };
 struct Entry {
@@ -357,7 +355,7 @@ TEST(DownloadName, LongNamesCanBeClaimedOnTheRealFileSystem) {
 #ifdef _WIN32
     // Windows takes this name in 255 UTF-16 units; under Wine it lands on the Linux file system,
     // whose 255 bytes can't hold it.
-    if (name.starts_with("\u011F") && names_limited_to_255_bytes()) continue;
+    if (name.starts_with("\u011F") && running_under_wine()) continue;
 #endif
     std::vector<platform::DownloadPlace> places;
     // The name, then its numbered ones, each claimed while the earlier ones hold theirs.
