@@ -26,13 +26,26 @@ test=(
   librsvg2-common
 )
 fuzz=(clang-19 libclang-rt-19-dev)
+# The Windows build (scripts/build-windows.sh) and its tests under Wine: the cross compiler, Wine,
+# the tools that fetch and build the third-party sources (scripts/build-windows-deps.sh; the
+# WebView2 SDK comes through the machine's dotnet), and the display the backend tests open
+# windows on.
+windows=(
+  build-essential cmake ninja-build pkg-config python3 dpkg-dev autoconf automake libtool
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64 nsis msitools icoutils
+  googletest nlohmann-json3-dev brotli
+  xvfb xauth openbox xdotool x11-xkb-utils x11-utils openssl minisign
+  gcc-mingw-w64-i686-win32
+)
 
 want=("${build[@]}" "${run[@]}")
 case "${1:-all}" in
   build) ;;
   test) want+=("${test[@]}") ;;
   all) want+=("${test[@]}" "${fuzz[@]}") ;;
-  *) echo "usage: $0 [build|test|all]" >&2; exit 2 ;;
+  windows) want=("${windows[@]}") ;;
+  *) echo "usage: $0 [build|test|all|windows]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -32,6 +32,10 @@ ctest --preset test --parallel "$(nproc)" "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -d build/test/gui-output ]; then
   echo "Screenshots and logs of failed GUI tests: $root/build/test/gui-output/"
 fi
+# The Windows build's tests under Wine (scripts/test-windows.sh), in the full run only.
+if [ $# -eq 0 ]; then
+  bash scripts/test-windows.sh || status=$?
+fi
 if [ $# -eq 0 ]; then
   # Every reader of outside bytes, fuzzed briefly from its corpus (all at once, 25 seconds each;
   # build/fuzz/ keeps the corpus and any finding).

@@ -1,5 +1,7 @@
 #include "bridge/download_name.hpp"
 
+#include <filesystem>
+
 #include <vector>
 
 #include "platform/url/url.hpp"
@@ -169,8 +171,10 @@ std::optional<std::string> fitted_name(std::string_view dir, const NameParts& pa
 }
 
 std::string join_path(std::string_view dir, std::string_view name) {
+  // The system's own separator ('\\' on Windows, where the path is also what the user is shown).
+  constexpr char separator = static_cast<char>(std::filesystem::path::preferred_separator);
   std::string path(dir);
-  if (path.empty() || path.back() != '/') path += '/';
+  if (path.empty() || (path.back() != '/' && path.back() != separator)) path += separator;
   path += name;
   return path;
 }

@@ -1,8 +1,9 @@
 // Download naming and the download handler, against real folders and through the seams.
-#include <glib.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -25,15 +26,47 @@ namespace {
 using morvellan::test::TempDir;
 using morvellan::test::write_file;
 
+// The program's paths are UTF-8 text; std::filesystem's narrow strings are the system's code
+// page on Windows, so the tests convert through UTF-8 explicitly.
+fs::path native_path(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+std::string utf8_of(const fs::path& path) {
+  const auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+// The system's own path separator, which the download handler joins with.
+const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
+
+// A symbolic link at `link`; false where the system makes none. MinGW's std::filesystem can't
+// make one: Windows' own call does, and Wine 8's reports success without making anything.
+bool make_symlink(const fs::path& target, const fs::path& link) {
+#ifdef _WIN32
+  return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+         GetFileAttributesW(link.c_str()) != INVALID_FILE_ATTRIBUTES;
+#else
+  fs::create_symlink(target, link);
+  return true;
+#endif
+}
+
+#ifdef _WIN32
+// Under Wine the names live on the Linux file system, which takes 255 bytes where Windows' takes
+// 255 UTF-16 units.
+bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+#endif
+
 enum class Kind { file, dir_path, readable_link, dangling_link };
 struct Entry {
   std::string name;
   Kind kind = Kind::file;
 };
 
-void populate(const fs::path& dir_path, const std::vector<Entry>& entries) {
+// False when a link of the entries could not be made.
+bool populate(const fs::path& dir_path, const std::vector<Entry>& entries) {
   for (const auto& g : entries) {
-    auto path = dir_path / g.name;
+    auto path = dir_path / native_path(g.name);
     switch (g.kind) {
       case Kind::file:
         write_file(path, "eski");
@@ -43,13 +76,14 @@ void populate(const fs::path& dir_path, const std::vector<Entry>& entries) {
         break;
       case Kind::readable_link:
         write_file(dir_path / ".hedef", "hedef");
-        fs::create_symlink(dir_path / ".hedef", path);
+        if (!make_symlink(dir_path / ".hedef", path)) return false;
         break;
       case Kind::dangling_link:
-        fs::create_symlink(dir_path / "yok" / "hicbir-yer", path);
+        if (!make_symlink(dir_path / "yok" / "hicbir-yer", path)) return false;
         break;
     }
   }
+  return true;
 }
 
 std::vector<Entry> all_taken(const std::string& body, const std::string& ext) {
@@ -75,7 +109,7 @@ class DownloadNameTable : public ::testing::TestWithParam<NameCase> {};
 TEST_P(DownloadNameTable, ChoosesTheFirstFreeNameDirectlyInTheFolder) {
   const auto& d = GetParam();
   TempDir k;
-  populate(k.path, d.existing);
+  if (!populate(k.path, d.existing)) GTEST_SKIP() << "this system makes no symbolic links";
   std::vector<std::string> notifications;
   DownloadHandler handler(DownloadEnv{
       .downloads_dir = [&] { return std::optional(k.path.string()); },
@@ -87,10 +121,9 @@ TEST_P(DownloadNameTable, ChoosesTheFirstFreeNameDirectlyInTheFolder) {
   std::string proposed = d.suggested_name.empty() ? "" : "/var/empty/oneri/" + d.suggested_name;
   auto target = handler.requested(DownloadRequest{d.url, proposed});
   ASSERT_TRUE(target);
-  EXPECT_EQ(*target, (k.path / d.expected).string());
-  EXPECT_EQ(fs::path(*target).parent_path(), k.path);
-  struct stat info {};
-  EXPECT_NE(lstat(target->c_str(), &info), 0) << "the chosen path must be free";
+  EXPECT_EQ(*target, utf8_of(k.path / native_path(d.expected)));
+  EXPECT_EQ(native_path(*target).parent_path(), k.path);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(native_path(*target)))) << "the chosen path must be free";
   EXPECT_TRUE(notifications.empty());
 }
 
@@ -264,8 +297,9 @@ TEST(DownloadName, ExistenceIsAskedInOrderOnePathAtATimeAtMostAThousandTimes) {
   });
   EXPECT_FALSE(path);
   ASSERT_EQ(asked.size(), 1000u);
-  EXPECT_EQ(asked[0], "/indirilenler/rapor.pdf");
-  for (int n = 1; n <= 999; ++n) EXPECT_EQ(asked[n], "/indirilenler/rapor (" + std::to_string(n) + ").pdf");
+  EXPECT_EQ(asked[0], "/indirilenler" + kSeparator + "rapor.pdf");
+  for (int n = 1; n <= 999; ++n)
+    EXPECT_EQ(asked[n], "/indirilenler" + kSeparator + "rapor (" + std::to_string(n) + ").pdf");
 }
 
 TEST(DownloadName, AFailedMetadataReadCountsAsFree) {
@@ -318,15 +352,24 @@ TEST(DownloadName, LongNamesCanBeClaimedOnTheRealFileSystem) {
   const std::string names[] = {std::string(300, 'a') + ".pdf", turkish + ".xlsx", std::string(1000, 'b'),
                                "c." + std::string(400, 'd')};
   for (const auto& name : names) {
+#ifdef _WIN32
+    // Windows takes this name in 255 UTF-16 units; under Wine it lands on the Linux file system,
+    // whose 255 bytes can't hold it.
+    if (name.starts_with("\u011F") && running_under_wine()) continue;
+#endif
     std::vector<platform::DownloadPlace> places;
     // The name, then its numbered ones, each claimed while the earlier ones hold theirs.
     for (int round = 0; round < 3; ++round) {
       auto target = handler.requested(DownloadRequest{kPanel + "x", "/o/" + name});
       ASSERT_TRUE(target);
-      const auto file = fs::path(*target).filename().string();
+      const auto file = utf8_of(native_path(*target).filename());
+#ifdef _WIN32
+      EXPECT_LE(native_path(file).wstring().size(), 255u);
+#else
       EXPECT_LE(file.size(), 255u);
+#endif
       if (name.ends_with(".pdf") || name.ends_with(".xlsx")) {
-        EXPECT_EQ(fs::path(file).extension(), fs::path(name).extension()) << file;
+        EXPECT_EQ(native_path(file).extension(), native_path(name).extension()) << file;
       }
       if (round > 0) {
         EXPECT_NE(file.find(" (" + std::to_string(round) + ")"), std::string::npos) << file;

@@ -13,6 +13,7 @@
 
 #include "lib/config.hpp"
 #include "platform/update/minisign.hpp"
+#include "temp_dir.hpp"
 
 namespace {
 
@@ -32,10 +33,6 @@ std::string read_file(const fs::path& path) {
   std::ostringstream s;
   s << d.rdbuf();
   return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& content) {
-  std::ofstream(path, std::ios::binary) << content;
 }
 
 std::string base64(const std::string& raw) {
@@ -83,6 +80,7 @@ std::span<const std::uint8_t> byte_span(const std::string& s) {
 // Two key pairs, two files, and their signatures, made once per run in a private folder.
 struct Material {
   fs::path dir_path;
+  bool owned = true;  // removed after the suite
   std::string key_a, key_b;  // public-key files
   std::string file, file2;
   std::string signature_a, signature_a_legacy, signature_b, signature_a_file2;
@@ -96,30 +94,25 @@ void run(const std::string& command) {
 
 class Minisign : public testing::Test {
  protected:
+  // The material is made by tests/unit/make_minisign_material.py: by this suite itself, in a
+  // private folder, or beforehand in the one MORVELLAN_MINISIGN_MATERIAL names (the Windows
+  // build's tests, which run under Wine, where the Linux tool can't be started).
   static void SetUpTestSuite() {
     ASSERT_GE(sodium_init(), 0);
-    ASSERT_EQ(std::system("command -v minisign >/dev/null"), 0)
-        << "minisign is needed (scripts/install-deps.sh test)";
     auto* m = new Material;
-    std::string tmpl = (fs::temp_directory_path() / "minisign-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    m->dir_path = tmpl;
+    if (const char* prepared = std::getenv("MORVELLAN_MINISIGN_MATERIAL")) {
+      m->dir_path = prepared;
+      m->owned = false;
+    } else {
+      ASSERT_EQ(std::system("command -v minisign >/dev/null"), 0)
+          << "minisign is needed (scripts/install-deps.sh test)";
+      m->dir_path = morvellan::test::make_temp_dir("minisign-XXXXXX");
+      run("/usr/bin/python3 " MORVELLAN_SOURCE_DIR "/tests/unit/make_minisign_material.py " + m->dir_path.string());
+    }
     auto k = [&](const char* name) { return (m->dir_path / name).string(); };
-    run("minisign -G -W -p " + k("a.pub") + " -s " + k("a.key"));
-    run("minisign -G -W -p " + k("b.pub") + " -s " + k("b.key"));
-    m->file.resize(100000);
-    randombytes_buf(m->file.data(), m->file.size());
-    m->file2 = m->file;
-    m->file2[500] ^= 0x40;
-    write_file(k("paket"), m->file);
-    write_file(k("paket2"), m->file2);
-    run("minisign -S -s " + k("a.key") + " -m " + k("paket") + " -x " + k("a.sig") + " -t 'sürüm 3.2.0'");
-    run("minisign -S -l -s " + k("a.key") + " -m " + k("paket") + " -x " + k("a.eski"));
-    run("minisign -S -s " + k("b.key") + " -m " + k("paket") + " -x " + k("b.sig"));
-    run("minisign -S -s " + k("a.key") + " -m " + k("paket2") + " -x " + k("a2.sig"));
-    // The secret keys go as soon as they have signed.
-    fs::remove(k("a.key"));
-    fs::remove(k("b.key"));
+    m->file = read_file(k("paket"));
+    m->file2 = read_file(k("paket2"));
+    ASSERT_EQ(m->file.size(), 100000u) << "no material in " << m->dir_path;
     m->key_a = read_file(k("a.pub"));
     m->key_b = read_file(k("b.pub"));
     m->signature_a = read_file(k("a.sig"));
@@ -130,7 +123,7 @@ class Minisign : public testing::Test {
   }
   static void TearDownTestSuite() {
     if (!material) return;
-    fs::remove_all(material->dir_path);
+    if (material->owned) fs::remove_all(material->dir_path);
     delete material;
     material = nullptr;
   }

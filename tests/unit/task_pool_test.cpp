@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <functional>
 #include <future>
-#include <latch>
+#include "latch.hpp"
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,7 +151,7 @@ TEST(ThreadPool, EndingThePoolWaitsForTheRunningTask) {
   std::atomic<bool> done = false;
   {
     ThreadPool pool(1);
-    std::latch started(1);
+    morvellan::test::Latch started(1);
     pool.submit([&] {
       started.count_down();
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <latch>
+#include "latch.hpp"
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -277,9 +277,9 @@ TEST(CheckFlag, ACheckWhileOneRunsEndsAtOnce) {
   std::atomic<bool> running = false;
 
   // The first check holds its confirmation box open until the second one has come and gone.
-  std::latch was_asked(1), release(1);
+  morvellan::test::Latch was_asked(1), release(1);
   struct BlockingDialogs : FakeDialogs {
-    BlockingDialogs(Case& s, std::latch& was_asked, std::latch& release)
+    BlockingDialogs(Case& s, morvellan::test::Latch& was_asked, morvellan::test::Latch& release)
         : FakeDialogs(s), was_asked_(was_asked), release_(release) {}
     bool show_and_wait(DialogRequest request) override {
       FakeDialogs::show_and_wait(std::move(request));
@@ -287,8 +287,8 @@ TEST(CheckFlag, ACheckWhileOneRunsEndsAtOnce) {
       release_.wait();
       return false;
     }
-    std::latch& was_asked_;
-    std::latch& release_;
+    morvellan::test::Latch& was_asked_;
+    morvellan::test::Latch& release_;
   } dialogs(s, was_asked, release);
 
   std::thread first([&] {
@@ -334,12 +334,12 @@ TEST(CheckFlag, ManyQuickRequestsRunOneCheck) {
   FakeFactory installer(s);
   // The first check to ask holds its box open until every other request has ended; a check
   // that slipped past the flag would ask too (and is counted, not held).
-  std::latch was_asked(1), release(1);
+  morvellan::test::Latch was_asked(1), release(1);
   std::atomic<int> askers = 0;
   struct BlockingDialogs : FakeDialogs {
     using FakeDialogs::FakeDialogs;
-    std::latch* was_asked;
-    std::latch* release;
+    morvellan::test::Latch* was_asked;
+    morvellan::test::Latch* release;
     std::atomic<int>* askers;
     bool show_and_wait(DialogRequest request) override {
       FakeDialogs::show_and_wait(std::move(request));

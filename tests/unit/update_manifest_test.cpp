@@ -15,6 +15,12 @@ using morvellan::platform::platform_key;
 using morvellan::platform::release_comment;
 
 const std::string platform_name = std::string(platform_key());
+// A platform that isn't this build's.
+#ifdef _WIN32
+const std::string other_platform = "linux-x86_64";
+#else
+const std::string other_platform = "windows-x86_64";
+#endif
 
 // A manifest with this build's entry; pieces replaced per case.
 std::string manifest(const std::string& version = "\"3.2.0\"", const std::string& entry = "",
@@ -22,7 +28,7 @@ std::string manifest(const std::string& version = "\"3.2.0\"", const std::string
   std::string g =
       entry.empty() ? R"({"url": "https://localhost:8443/paket.tar.gz", "signature": "imza"})" : entry;
   return R"({"version": )" + version + R"(, "notes": "Yenilikler", "pub_date": "2025-01-02T03:04:05Z", )" +
-         extra + R"("platforms": {"windows-x86_64": {"url": "https://x/y.exe", "signature": "s"}, ")" +
+         extra + R"("platforms": {")" + other_platform + R"(": {"url": "https://x/y.exe", "signature": "s"}, ")" +
          platform_name + R"(": )" + g + "}}";
 }
 
@@ -40,10 +46,14 @@ TEST(UpdateManifest, NewerVersionIsOffered) {
 }
 
 TEST(UpdateManifest, PlatformKeyNamesThisBuild) {
+#if defined(_WIN32)
+  EXPECT_EQ(platform_key(), "windows-x86_64");
+#else
 #if defined(__x86_64__)
   EXPECT_EQ(platform_key(), "linux-x86_64");
 #endif
   EXPECT_TRUE(platform_key().starts_with("linux-"));
+#endif
 }
 
 struct VersionRow {
@@ -110,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorRow{"PlatformsIsAnArray", R"({"version": "3.2.0", "platforms": []})"},
         ErrorRow{
             "NoEntryForThisPlatform",
-            R"({"version": "3.2.0", "platforms": {"windows-x86_64": {"url": "https://x", "signature": "s"}}})"},
+            R"({"version": "3.2.0", "platforms": {")" + other_platform + R"(": {"url": "https://x", "signature": "s"}}})"},
         ErrorRow{"EntryIsAString", manifest("\"3.2.0\"", "\"https://x\"")},
         ErrorRow{"NoUrl", manifest("\"3.2.0\"", R"({"signature": "s"})")},
         ErrorRow{"NoSignature", manifest("\"3.2.0\"", R"({"url": "https://x"})")},
@@ -170,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                     // A withdrawn or older release's package offered as 3.2.0.
                     CommentRow{"AnotherVersion", "morvellan 3.1.5 " + platform_name, false},
                     CommentRow{"APreReleaseOfIt", "morvellan 3.2.0-rc.1 " + platform_name, false},
-                    CommentRow{"AnotherPlatform", "morvellan 3.2.0 windows-x86_64", false},
+                    CommentRow{"AnotherPlatform", "morvellan 3.2.0 " + other_platform, false},
                     CommentRow{"AnotherProduct", "baska 3.2.0 " + platform_name, false},
                     // What minisign writes when no comment is given.
                     CommentRow{"MinisignsDefault", "timestamp:1735787045\tfile:paket.tar.gz\thashed", false},

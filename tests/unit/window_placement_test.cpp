@@ -1,7 +1,6 @@
 #include "platform/shell/window_placement.hpp"
 #include "temp_dir.hpp"
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -1,8 +1,10 @@
 #include "platform/core/files.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <fstream>
@@ -17,6 +19,9 @@ std::optional<std::string> read_whole_file(const std::filesystem::path& path) {
   if (in.bad()) return std::nullopt;
   return text;
 }
+
+// Windows replaces the file its own way (win32/core/replace_file.cpp).
+#ifndef _WIN32
 
 bool replace_file(const std::filesystem::path& path, std::string_view text) {
   std::error_code ec;
@@ -42,5 +47,7 @@ bool replace_file(const std::filesystem::path& path, std::string_view text) {
   ::unlink(temp.c_str());
   return false;
 }
+
+#endif
 
 }  // namespace morvellan::platform

@@ -7,11 +7,14 @@
 namespace morvellan::platform {
 
 ThreadPool::ThreadPool(std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this](std::stop_token stop) { loop(stop); });
+  for (std::size_t i = 0; i < count; ++i) workers_.emplace_back([this] { loop(); });
 }
 
 ThreadPool::~ThreadPool() {
-  for (auto& t : workers_) t.request_stop();
+  {
+    std::lock_guard k(mutex_);
+    stopping_ = true;
+  }
   cv_.notify_all();
   // Each worker ends its current task; queued ones are destroyed unrun.
   for (auto& t : workers_) t.join();
@@ -25,12 +28,13 @@ void ThreadPool::submit(std::function<void()> work) {
   cv_.notify_one();
 }
 
-void ThreadPool::loop(std::stop_token stop) {
+void ThreadPool::loop() {
   for (;;) {
     std::function<void()> work;
     {
       std::unique_lock k(mutex_);
-      if (!cv_.wait(k, stop, [this] { return !queue_.empty(); }) || stop.stop_requested()) return;
+      cv_.wait(k, [this] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
       work = std::move(queue_.front());
       queue_.pop_front();
     }

@@ -1,9 +1,11 @@
 #include "platform/web/download_place.hpp"
 
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,37 @@
 #include <vector>
 
 namespace morvellan::platform {
+
+DownloadPlace::DownloadPlace(DownloadPlace&& o) noexcept
+    : target_(std::move(o.target_)),
+      dir_(std::move(o.dir_)),
+      write_path_(std::move(o.write_path_)),
+      device_(o.device_),
+      inode_(o.inode_),
+      completed_(o.completed_),
+      empty_(std::exchange(o.empty_, true)) {}
+
+DownloadPlace& DownloadPlace::operator=(DownloadPlace&& o) noexcept {
+  if (this != &o) {
+    release();
+    target_ = std::move(o.target_);
+    dir_ = std::move(o.dir_);
+    write_path_ = std::move(o.write_path_);
+    device_ = o.device_;
+    inode_ = o.inode_;
+    completed_ = o.completed_;
+    empty_ = std::exchange(o.empty_, true);
+  }
+  return *this;
+}
+
+DownloadPlace::~DownloadPlace() { release(); }
+
+// The claim and its checks stand on the file system's exclusive create and file identity:
+// open(O_EXCL | O_NOFOLLOW) and device and inode here; Windows has its own (win32/web/
+// download_place.cpp).
+#ifndef _WIN32
+
 namespace {
 
 Error system_error(const std::string& what, int code) { return Error{what + ": " + std::strerror(code)}; }
@@ -199,30 +232,6 @@ Result<DownloadPlace> DownloadPlace::claim(const std::string& target) {
   return place;
 }
 
-DownloadPlace::DownloadPlace(DownloadPlace&& o) noexcept
-    : target_(std::move(o.target_)),
-      dir_(std::move(o.dir_)),
-      write_path_(std::move(o.write_path_)),
-      device_(o.device_),
-      inode_(o.inode_),
-      completed_(o.completed_),
-      empty_(std::exchange(o.empty_, true)) {}
-
-DownloadPlace& DownloadPlace::operator=(DownloadPlace&& o) noexcept {
-  if (this != &o) {
-    release();
-    target_ = std::move(o.target_);
-    dir_ = std::move(o.dir_);
-    write_path_ = std::move(o.write_path_);
-    device_ = o.device_;
-    inode_ = o.inode_;
-    completed_ = o.completed_;
-    empty_ = std::exchange(o.empty_, true);
-  }
-  return *this;
-}
-
-DownloadPlace::~DownloadPlace() { release(); }
 
 bool DownloadPlace::claim_intact() const {
   struct stat info {};
@@ -247,5 +256,7 @@ void DownloadPlace::release() {
   if (!dir_.empty()) remove_dir(dir_);
   if (!completed_ && claim_intact()) unlink(target_.c_str());
 }
+
+#endif
 
 }  // namespace morvellan::platform

@@ -162,14 +162,14 @@ void start_environment(const std::shared_ptr<AppImpl>& app) {
   auto started = create_web_view_environment(
       *app->runtime, folder.empty() ? std::wstring() : folder + L"\\WebView2", std::string(asset_scheme),
       [weak = std::weak_ptr<AppImpl>(app)](Result<ComPtr<ICoreWebView2Environment>> environment) {
-        auto app = weak.lock();
-        if (!app || !app->running) return;
+        auto live_app = weak.lock();
+        if (!live_app || !live_app->running) return;
         // The runtime was there a moment ago: one that can't make its environment is broken.
         if (!environment) fatal_exit("Morvellan başlatılamadı: " + environment.error().message);
-        app->environment = std::move(*environment);
-        auto waiting = std::move(app->waiting_for_environment);
+        live_app->environment = std::move(*environment);
+        auto waiting = std::move(live_app->waiting_for_environment);
         for (auto& weak_window : waiting)
-          if (auto window = weak_window.lock(); window && window->hwnd) start_web_view(app, window);
+          if (auto window = weak_window.lock(); window && window->hwnd) start_web_view(live_app, window);
       });
   if (!started) fatal_exit("Morvellan başlatılamadı: " + started.error().message);
 }

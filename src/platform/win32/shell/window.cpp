@@ -257,26 +257,26 @@ void start_web_view(const std::shared_ptr<AppImpl>& app, const std::shared_ptr<W
       IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
       [weak_app = std::weak_ptr<AppImpl>(app), weak = std::weak_ptr<WindowImpl>(record)](
           HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
-        auto app = weak_app.lock();
-        auto record = weak.lock();
-        if (!app || !app->running || !record) {
+        auto live_app = weak_app.lock();
+        auto live_record = weak.lock();
+        if (!live_app || !live_app->running || !live_record) {
           if (controller) controller->Close();
           return S_OK;
         }
-        if (!record->hwnd) {
+        if (!live_record->hwnd) {
           if (controller) controller->Close();
           return S_OK;
         }
         if (FAILED(result) || !controller) {
           // The main window without its web view is the start failing; a later window that
           // can't show a page goes.
-          if (record->label == "main")
+          if (live_record->label == "main")
             fatal_exit("Morvellan başlatılamadı: " +
                        from_hresult(FAILED(result) ? result : E_FAIL, "web görünümü oluşturulamadı").message);
-          DestroyWindow(record->hwnd);
+          DestroyWindow(live_record->hwnd);
           return S_OK;
         }
-        on_controller_ready(app, record, ComPtr<ICoreWebView2Controller>(controller));
+        on_controller_ready(live_app, live_record, ComPtr<ICoreWebView2Controller>(controller));
         return S_OK;
       });
   const HRESULT started = app->environment->CreateCoreWebView2Controller(record->hwnd, handler.Get());

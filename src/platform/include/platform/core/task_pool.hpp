@@ -24,11 +24,14 @@ class ThreadPool {
   void submit(std::function<void()> work);
 
  private:
-  void loop(std::stop_token stop);
+  void loop();
   std::mutex mutex_;
-  std::condition_variable_any cv_;
+  // A plain flag and condition variable rather than std::jthread's stop tokens: with MinGW's
+  // GCC 12 library, a stop request racing a waiting worker's callback can hang for good.
+  std::condition_variable cv_;
+  bool stopping_ = false;
   std::deque<std::function<void()>> queue_;
-  std::vector<std::jthread> workers_;
+  std::vector<std::thread> workers_;
 };
 
 class TaskPool {
