@@ -56,6 +56,8 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   SignalConnection command_line;
   // Started as the program starts, asked when the web context is made.
   std::optional<WebSandboxProbe> sandbox_probe;
+  // Why no sandbox could start (every window says so); empty where web processes run in one.
+  std::string sandbox_failure;
   GRef<WebKitWebContext> context;
   TestTrust test_trust;
   WindowRegistry windows;

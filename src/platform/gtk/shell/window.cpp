@@ -8,6 +8,7 @@
 #include "gtk/web/downloads.hpp"
 #include "gtk/web/navigation_check.hpp"
 #include "gtk/shell/app_impl.hpp"
+#include "gtk/shell/sandbox_bar.hpp"
 #include "gtk/shell/spare_view.hpp"
 
 namespace morvellan::platform {
@@ -281,6 +282,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   auto* content = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_box_pack_end(content, GTK_WIDGET(view.get()), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(content));
+  if (!app->sandbox_failure.empty()) add_sandbox_bar(content, app->sandbox_failure);
   gtk_widget_show(GTK_WIDGET(content));
   record->window = window;
   record->content = content;
