@@ -9,6 +9,7 @@
 
 #include "gtk/core/glib_error.hpp"
 #include "gtk/shell/app_impl.hpp"
+#include "gtk/shell/leave_check.hpp"
 #include "gtk/web/asset_scheme.hpp"
 #include "gtk/web/context_menu.hpp"
 #include "gtk/web/downloads.hpp"
@@ -42,6 +43,31 @@ std::vector<Window> App::windows() const {
 }
 
 ProgramState& App::state() const { return *impl_->state; }
+
+namespace {
+
+std::vector<std::weak_ptr<WindowImpl>> open_windows(const AppImpl& app) {
+  std::vector<std::weak_ptr<WindowImpl>> all;
+  for (auto& window : app.windows.all()) all.push_back(window);
+  return all;
+}
+
+}  // namespace
+
+void App::ask_pages_to_leave(std::function<void(bool)> done) const {
+  assert_ui_thread();
+  ask_in_turn(open_windows(*impl_), std::move(done));
+}
+
+void close_all_windows(const App& app) {
+  assert_ui_thread();
+  auto windows = open_windows(*app.impl());
+  ask_in_turn(windows, [windows](bool all_agreed) {
+    if (!all_agreed) return;
+    for (auto& weak : windows)
+      if (auto window = weak.lock()) close_agreed_window(*window);
+  });
+}
 
 void App::save_placement() const {
   assert_ui_thread();
