@@ -58,9 +58,8 @@ class FakeSource : public UpdateSource {
   }
   bool pages_agree_to_leave() override {
     ++s_.asked_to_leave;
-    // Only once the new release is in place.
-    EXPECT_EQ(s_.installed, 1);
-    EXPECT_EQ(s_.restarted, 0);
+    // Once for each release put in place, right after it.
+    EXPECT_EQ(s_.installed, s_.asked_to_leave);
     return s_.pages_leave;
   }
   Result<> keep_running_version() override {
