@@ -207,6 +207,48 @@ class FrameAsksForTheWindow(HostilePageTest):
         self.assert_page_unchanged(main_window, first)
 
 
+# A frame of another origin that, once clicked, keeps handing the window outside addresses by
+# script, long after the click.
+REPEATING_FRAME = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>Reklam</title>
+<style>html, body {{ margin: 0; height: 100%; }} div {{ width: 100%; height: 100%; }}</style></head>
+<body><div id="alan">Kampanya</div>
+<script>
+var n = 0;
+document.getElementById("alan").addEventListener("click", function () {{
+  setInterval(function () {{ n += 1; top.location = "{outside}?kez=" + n; }}, 2500);
+}});
+navigator.sendBeacon("/__sonuc", JSON.stringify({{tur: "cerceve-hazir", ad: "{name}", hedef: "{outside}"}}));
+</script></body></html>"""
+
+
+class FrameOpensOutside(HostilePageTest):
+    def test_a_click_in_a_frame_opens_one_outside_address_not_a_stream(self):
+        # Two clicks on the frame's link to the top, 0.3 s apart: the address goes out once; the
+        # second click is within the window's span and goes nowhere.
+        targets = [("disarida", self.other_origin + "/disarida")]
+        self.plant_page(targets)
+        client, main_window, first = self.start()
+        self.frames_ready(targets)
+        self.env.click_element(main_window, "cerceve-disarida", page="/", clicks=2)
+        self.env.wait_for_url_opened(self.other_origin + "/disarida")
+        stays_true(lambda: self.env.opened_urls() == [self.other_origin + "/disarida"], 2,
+                   "ikinci tıklama bir şey açmasın")
+        self.assert_page_unchanged(main_window, first)
+
+    def test_a_frame_moving_the_window_by_script_after_a_click_opens_nothing(self):
+        outside = self.other_origin + "/disarida"
+        self.panel.plant_response("/saldiri/tekrar", body=REPEATING_FRAME.format(outside=outside, name="tekrar"))
+        self.panel.plant_response("/", body=PAGE.format(
+            frames=f'<iframe id="cerceve-tekrar" src="{self.other_origin}/saldiri/tekrar"></iframe>',
+            panel=self.panel.root))
+        client, main_window, first = self.start()
+        self.frames_ready([("tekrar", outside)])
+        self.env.click_element(main_window, "cerceve-tekrar", page="/")
+        # Its script asks again and again, each time seconds after the click: no gesture.
+        stays_true(lambda: self.env.opened_urls() == [], 8, "çerceve dışarı adres açtırmasın")
+        self.assert_page_unchanged(main_window, first)
+
+
 class PanelBlob(HostilePageTest):
     def test_panel_page_shows_a_blob_of_its_own_origin(self):
         self.plant_page([])
