@@ -296,7 +296,8 @@ TEST(PageStays, TheRestartIsAbandonedAndTheReleaseOfferedAgain) {
     FakeDialogs dialogs(s);
     std::atomic<bool> running = false;
 
-    morvellan::update_check(installer, dialogs, CheckInfo{user_requested, "3.1", "www.ornek.com.tr"}, running);
+    morvellan::update_check(installer, dialogs, CheckInfo{user_requested, "3.1", "www.ornek.com.tr"},
+                            running);
     EXPECT_EQ(s.installed, 1);
     EXPECT_EQ(s.asked_to_leave, 1);
     EXPECT_EQ(s.restarted, 0);
@@ -305,7 +306,8 @@ TEST(PageStays, TheRestartIsAbandonedAndTheReleaseOfferedAgain) {
     EXPECT_FALSE(running.load());
 
     s.pages_leave = true;
-    morvellan::update_check(installer, dialogs, CheckInfo{user_requested, "3.1", "www.ornek.com.tr"}, running);
+    morvellan::update_check(installer, dialogs, CheckInfo{user_requested, "3.1", "www.ornek.com.tr"},
+                            running);
     ASSERT_EQ(s.asked.size(), 2u);
     expect_same_box(s.asked[1], confirm_box_32());
     EXPECT_EQ(s.restarted, 1);

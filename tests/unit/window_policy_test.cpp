@@ -428,7 +428,8 @@ TEST(ForeignOpening, NeedsAGestureAndWaitsItsSpan) {
   EXPECT_TRUE(may_open_for_foreign_document(true, std::nullopt, at));
   EXPECT_FALSE(may_open_for_foreign_document(false, std::nullopt, at));
   EXPECT_FALSE(may_open_for_foreign_document(true, at, at));
-  EXPECT_FALSE(may_open_for_foreign_document(true, at, at + kForeignOpeningSpan - std::chrono::milliseconds(1)));
+  EXPECT_FALSE(
+      may_open_for_foreign_document(true, at, at + kForeignOpeningSpan - std::chrono::milliseconds(1)));
   EXPECT_TRUE(may_open_for_foreign_document(true, at, at + kForeignOpeningSpan));
   EXPECT_FALSE(may_open_for_foreign_document(false, at, at + std::chrono::hours(1)));
 }
@@ -438,7 +439,8 @@ TEST(ForeignOpening, NeedsAGestureAndWaitsItsSpan) {
 TEST(ForeignOpening, TheWindowKeepsCount) {
   const auto outside = *parse_url("https://baska.example/yol");
   auto from = [&](std::optional<const char*> initiator, bool gesture) {
-    NavigationFacts facts{.url = outside, .main_frame = true, .user_gesture = gesture, .initiator_known = true};
+    NavigationFacts facts{
+        .url = outside, .main_frame = true, .user_gesture = gesture, .initiator_known = true};
     if (initiator) facts.initiator = parse_url(*initiator);
     return facts;
   };

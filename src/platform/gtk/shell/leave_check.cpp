@@ -91,15 +91,16 @@ void on_response(GtkDialog* box, gint response, gpointer) {
 }
 
 gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
-  if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) return FALSE;
+  if (webkit_script_dialog_get_dialog_type(dialog) != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+    return FALSE;
   auto& window = owner_of<WindowImpl>(data);
   if (!window.window) {
     webkit_script_dialog_confirm_set_confirmed(dialog, FALSE);
     return TRUE;
   }
-  auto* box = gtk_message_dialog_new(window.window,
-                                     GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-                                     GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", kQuestion);
+  auto* box =
+      gtk_message_dialog_new(window.window, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", kQuestion);
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(box), "%s", kDetail);
   gtk_window_set_title(GTK_WINDOW(box), kBoxTitle);
   gtk_dialog_add_button(GTK_DIALOG(box), kStay, kStayResponse);
