@@ -21,17 +21,27 @@
 # The record lies beside the tree, not in it: an update replaces the tree with the archive's, and
 # a file the archive doesn't list would make the updater refuse the tree.
 #
+# Installing again replaces only what is still as this installer wrote it (a file by its SHA-256,
+# a symlink by its target); a file the user changed since stays and is named. After installing,
+# it says whether the web engine's sandbox can start for this user, and what to install if not.
+#
 # Uninstalling removes what the record lists (files only while they are as written, symlinks only
 # while they point where they did, the tree by its install manifest, folders only when empty) and
-# nothing else. The user's data (the folders named after the application id in the XDG data,
-# config and cache folders) stays unless --purge is given.
+# nothing else. The record is a file in the user's home like any other, so it is not believed: the
+# application id comes from the installed tree, and a record naming anything but the places above
+# (or a path through a symlinked folder below them) is refused before anything is removed. The
+# user's data (the folders named after that id in the XDG data, config and cache folders) stays
+# unless --purge is given.
 set -euo pipefail
 
 readonly RECORD_HEADER="morvellan user install record 1"
 readonly MANIFEST_HEADER="morvellan install manifest 1"
 readonly MANIFEST_PATH="share/morvellan/install-manifest"
+# Application ids are reverse-domain names, as the build's configuration record requires.
+readonly ID_PATTERN='^[A-Za-z][A-Za-z0-9_]*(\.[A-Za-z][A-Za-z0-9_]*)+$'
 
 say() { printf '%s\n' "$*"; }
+warn() { printf 'morvellan: %s\n' "$*" >&2; }
 die() {
   printf 'morvellan: %s\n' "$*" >&2
   exit 1
@@ -67,13 +77,15 @@ rec_kind=()
 rec_path=()
 rec_detail=()
 rec_id=""
+# What a refused record leaves: said by every refusal of install and uninstall.
+left_alone="hiçbir şey değiştirilmedi"
 
 read_record() {
   local file="$1" line kind path detail first=1
   rec_kind=() rec_path=() rec_detail=() rec_id=""
   while IFS= read -r line || [[ -n "$line" ]]; do
     if ((first)); then
-      [[ "$line" == "$RECORD_HEADER" ]] || die "kurulum kaydı tanınmadı: $file"
+      [[ "$line" == "$RECORD_HEADER" ]] || die "kurulum kaydı tanınmadı: $file; $left_alone"
       first=0
       continue
     fi
@@ -82,22 +94,114 @@ read_record() {
       id) rec_id="$path" ;;
       tree | data | dir | file | link)
         [[ "$path" == /* && "/$path/" != */../* && "/$path/" != */./* ]] ||
-          die "kurulum kaydında geçersiz yol: $path"
+          die "kurulum kaydında geçersiz yol: $path; $left_alone"
         rec_kind+=("$kind") rec_path+=("$path") rec_detail+=("${detail:-}")
         ;;
-      *) die "kurulum kaydında tanınmayan satır: $line" ;;
+      *) die "kurulum kaydında tanınmayan satır: $line; $left_alone" ;;
     esac
   done <"$file"
-  ((!first)) || die "kurulum kaydı boş: $file"
-  [[ "$rec_id" =~ ^[A-Za-z0-9_.-]+$ ]] || die "kurulum kaydında uygulama kimliği yok: $file"
+  ((!first)) || die "kurulum kaydı boş: $file; $left_alone"
 }
 
+# Whether the record lists a file or symlink at `path`, whatever it says about it.
 in_record() {
-  local kind="$1" path="$2" i
+  local path="$1" i
   for i in "${!rec_path[@]}"; do
-    [[ "${rec_kind[$i]}" == "$kind" && "${rec_path[$i]}" == "$path" ]] && return 0
+    [[ "${rec_path[$i]}" == "$path" && ("${rec_kind[$i]}" == file || "${rec_kind[$i]}" == link) ]] && return 0
   done
   return 1
+}
+
+# The application id of an installed tree: the name of its one desktop entry.
+tree_app_id() {
+  local root="$1" entries=()
+  [[ -d "$root" && ! -L "$root" ]] || return 1
+  shopt -s nullglob
+  entries=("$root"/share/applications/*.desktop)
+  shopt -u nullglob
+  [[ ${#entries[@]} -eq 1 && -f "${entries[0]}" && ! -L "${entries[0]}" ]] || return 1
+  local app_id
+  app_id="$(basename -- "${entries[0]}" .desktop)"
+  [[ "$app_id" =~ $ID_PATTERN ]] || return 1
+  printf '%s' "$app_id"
+}
+
+# --- what a record may name ---------------------------------------------------------------------
+
+# True when `path` lies below `root` by plain names (no empty, . or .. steps) and no folder between
+# them is a symlink, so that it can't lead out of `root`. How the user reaches `root` itself (their
+# ~/.local/share on another disk, say) is theirs.
+below_without_links() {
+  local root="$1" path="$2" rest dir
+  [[ "$path" == "$root"/?* ]] || return 1
+  rest="${path#"$root"/}"
+  [[ "/$rest/" != *//* && "/$rest/" != */./* && "/$rest/" != */../* ]] || return 1
+  dir="$root"
+  while [[ "$rest" == */* ]]; do
+    dir="$dir/${rest%%/*}"
+    rest="${rest#*/}"
+    [[ ! -L "$dir" ]] || return 1
+  done
+}
+
+# Whether the installer, for application `app_id`, writes an entry of `kind` at `path`.
+installer_writes() {
+  local kind="$1" path="$2" app_id="$3" rest
+  case "$kind" in
+    tree) [[ "$path" == "$tree" ]] ;;
+    data)
+      [[ "$path" == "$data_home/$app_id" || "$path" == "$config_home/$app_id" || "$path" == "$cache_home/$app_id" ]]
+      ;;
+    file) [[ "$path" == "$data_home/applications/$app_id.desktop" ]] && below_without_links "$data_home" "$path" ;;
+    link)
+      if [[ "$path" == "$bin_dir/morvellan" || "$path" == "$bin_dir/morvellan-uninstall" ]]; then return 0; fi
+      below_without_links "$data_home" "$path" || return 1
+      [[ "$path" == "$data_home/metainfo/$app_id.metainfo.xml" ]] && return 0
+      # An icon: icons/hicolor/<size>/apps/<id>.<extension>.
+      [[ "$path" == "$data_home/icons/hicolor/"* ]] || return 1
+      rest="${path#"$data_home/icons/hicolor/"}"
+      [[ "$rest" == */* && "${rest#*/}" == "apps/$app_id."* && "${rest#*/apps/"$app_id".}" != */* ]]
+      ;;
+    *) return 1 ;;
+  esac
+}
+
+# A folder the installer made on the way to something it writes, and nothing below its places
+# reached through a symlink.
+installer_made_dir() {
+  local dir="$1" app_id="$2" i root ours=0
+  for i in "${!rec_kind[@]}"; do
+    case "${rec_kind[$i]}" in
+      file | link) [[ "${rec_path[$i]}" == "$dir"/* ]] && ours=1 ;;
+    esac
+  done
+  [[ "$tree" == "$dir"/* ]] && ours=1
+  ((ours)) || return 1
+  for root in "$data_home" "$bin_dir" "$base"; do
+    if [[ "$dir" == "$root"/* ]]; then
+      below_without_links "$root" "$dir" && [[ ! -L "$dir" ]] || return 1
+    fi
+  done
+}
+
+# Refuses, before anything changes, a record (read into rec_*) that names another application or
+# anything the installer doesn't write for `app_id`.
+check_record() {
+  local app_id="$1" i foreign=()
+  [[ "$rec_id" == "$app_id" ]] || foreign+=("id ${rec_id:-(yok)}")
+  for i in "${!rec_kind[@]}"; do
+    case "${rec_kind[$i]}" in
+      dir) installer_made_dir "${rec_path[$i]}" "$app_id" || foreign+=("${rec_kind[$i]} ${rec_path[$i]}") ;;
+      *) installer_writes "${rec_kind[$i]}" "${rec_path[$i]}" "$app_id" || foreign+=("${rec_kind[$i]} ${rec_path[$i]}") ;;
+    esac
+  done
+  [[ ${#foreign[@]} -eq 0 ]] && return 0
+  {
+    printf 'morvellan: kurulum kaydı (%s) %s kurulumunun yazmadığı şeyleri adlandırıyor; %s:\n' "$record" "$app_id" "$left_alone"
+    printf '  %s\n' "${foreign[@]}"
+    printf 'XDG_DATA_HOME, XDG_CONFIG_HOME ya da XDG_CACHE_HOME kurulumdakinden farklıysa kurulumdaki değerlerle yeniden çalıştırın.\n'
+  } >&2
+  exit 1
 }
 
 # --- removing what a record lists ---------------------------------------------------------------
@@ -107,26 +211,35 @@ kept=()
 # From standard input: given a name with a backslash, sha256sum escapes the line it prints.
 sha256_of() { sha256sum <"$1" | cut -d' ' -f1; }
 
+# Whether `path` holds what an entry of the record (read into rec_*) says the install wrote there: a
+# file with that SHA-256, or a symlink with that target. A record written in the middle of an
+# install lists a path twice, as it was and as it is going to be; either will do.
+as_written() {
+  local path="$1" i sha=""
+  for i in "${!rec_path[@]}"; do
+    [[ "${rec_path[$i]}" == "$path" ]] || continue
+    case "${rec_kind[$i]}" in
+      file)
+        if [[ -f "$path" && ! -L "$path" ]]; then
+          [[ -n "$sha" ]] || sha="$(sha256_of "$path")"
+          [[ "$sha" == "${rec_detail[$i]}" ]] && return 0
+        fi
+        ;;
+      link) [[ -L "$path" && "$(readlink -- "$path")" == "${rec_detail[$i]}" ]] && return 0 ;;
+    esac
+  done
+  return 1
+}
+
 # A file goes only while it holds what the install wrote, a symlink only while it points where the
 # install pointed it; anything else at that path is the user's now.
 remove_entry() {
-  local kind="$1" path="$2" detail="$3"
-  case "$kind" in
-    file)
-      if [[ -f "$path" && ! -L "$path" ]]; then
-        if [[ "$(sha256_of "$path")" == "$detail" ]]; then rm -f -- "$path"; else kept+=("$path"); fi
-      elif [[ -e "$path" || -L "$path" ]]; then
-        kept+=("$path")
-      fi
-      ;;
-    link)
-      if [[ -L "$path" ]]; then
-        if [[ "$(readlink -- "$path")" == "$detail" ]]; then rm -f -- "$path"; else kept+=("$path"); fi
-      elif [[ -e "$path" ]]; then
-        kept+=("$path")
-      fi
-      ;;
-  esac
+  local path="$1"
+  if as_written "$path"; then
+    rm -f -- "$path"
+  elif [[ -e "$path" || -L "$path" ]]; then
+    kept+=("$path")
+  fi
 }
 
 # The install tree goes by its own install manifest (rewritten by every update), deepest entries
@@ -144,8 +257,10 @@ remove_tree() {
   fi
   mapfile -t entries < <(tail -n +2 -- "$manifest" | LC_ALL=C sort -r)
   for entry in "${entries[@]}"; do
-    [[ -n "$entry" && "$entry" != /* && "/$entry/" != */../* && "/$entry/" != */./* ]] || continue
     path="$root/$entry"
+    # A folder of the tree replaced by a symlink leads elsewhere: what lies there stays, the link
+    # itself goes as the folder's own entry.
+    below_without_links "$root" "$path" || continue
     if [[ -L "$path" || -f "$path" ]]; then
       rm -f -- "$path"
     elif [[ -d "$path" ]]; then
@@ -187,34 +302,36 @@ report_kept() {
 # --- uninstall --------------------------------------------------------------------------------
 
 run_uninstall() {
-  local purge="$1" i data=()
-  # Run as the installed copy, the record is the one beside it.
-  local self_dir
-  self_dir="$(dirname -- "$(readlink -f -- "${BASH_SOURCE[0]}")")"
-  if [[ -f "$self_dir/install-record" ]]; then
-    base="$self_dir" tree="$self_dir/app" record="$self_dir/install-record" uninstaller="$self_dir/morvellan-uninstall"
-  fi
+  local purge="$1" i
+  left_alone="hiçbir şey silinmedi"
+  # The install of this HOME, wherever this copy of the script lies: the places it may remove from
+  # are the ones the installer writes for this user.
+  if [[ -L "$base" ]]; then die "$base bir sembolik bağ; bu kurucunun bir kurulumu değil, $left_alone"; fi
   if [[ ! -f "$record" ]]; then
     say "Morvellan bu kullanıcı için kurulu değil ($base)."
     return 0
   fi
   read_record "$record"
-  local dirs=()
+  local app_id
+  app_id="$(tree_app_id "$tree")" ||
+    die "kurulum ağacında ($tree) uygulama kimliği bulunamadı; $left_alone (arşivle yeniden kurup sonra kaldırın)"
+  check_record "$app_id"
+  local dirs=() data=("$data_home/$app_id" "$config_home/$app_id" "$cache_home/$app_id")
+  local -A seen=()
   for i in "${!rec_kind[@]}"; do
     case "${rec_kind[$i]}" in
-      file | link) remove_entry "${rec_kind[$i]}" "${rec_path[$i]}" "${rec_detail[$i]}" ;;
+      file | link)
+        # A path may be listed twice (see as_written); it is looked at once.
+        [[ -n "${seen["${rec_path[$i]}"]-}" ]] && continue
+        seen["${rec_path[$i]}"]=1
+        remove_entry "${rec_path[$i]}"
+        ;;
       dir) dirs+=("${rec_path[$i]}") ;;
-      data) data+=("${rec_path[$i]}") ;;
     esac
   done
-  for i in "${!rec_kind[@]}"; do
-    [[ "${rec_kind[$i]}" == tree ]] && remove_tree "${rec_path[$i]}"
-  done
+  remove_tree "$tree"
   if [[ "$purge" == 1 ]]; then
-    for i in "${!data[@]}"; do
-      # Only folders named after the application id, whatever the record says.
-      if [[ "$(basename -- "${data[$i]}")" == "$rec_id" ]]; then rm -rf -- "${data[$i]}"; fi
-    done
+    for i in "${data[@]}"; do rm -rf -- "$i"; done
   fi
   # The record goes last, so an interrupted uninstall can be run again.
   rm -f -- "$uninstaller" "$record"
@@ -282,6 +399,30 @@ write_desktop_entry() {
   } >"$target"
 }
 
+# The web engine runs each web process in a sandbox: its launcher and D-Bus filter at the paths
+# it was built with, in namespaces the launcher makes as this user (the same trial the client makes
+# at its start). Where that can't start the client still runs, but shows other sites' frames
+# outside the sandbox; the install goes on and says what is missing.
+check_web_sandbox() {
+  local launcher=/usr/bin/bwrap filter=/usr/bin/xdg-dbus-proxy missing=() packages=() reason
+  if [[ ! -f "$launcher" || ! -x "$launcher" ]]; then missing+=("$launcher") packages+=(bubblewrap); fi
+  if [[ ! -f "$filter" || ! -x "$filter" ]]; then missing+=("$filter") packages+=(xdg-dbus-proxy); fi
+  if [[ ${#missing[@]} -gt 0 ]]; then
+    local named="${missing[0]}"
+    [[ ${#missing[@]} -lt 2 ]] || named+=" ve ${missing[1]}"
+    warn "uyarı: web içeriği korumalı alanda çalıştırılamayacak: $named yok; kurmak için: sudo apt install ${packages[*]}"
+  elif ! reason="$(timeout 20 "$launcher" --unshare-all --die-with-parent --ro-bind / / --dev /dev --proc /proc \
+    /bin/true 2>&1 >/dev/null)"; then
+    reason="$(printf '%s\n' "$reason" | head -n 1)"
+    warn "uyarı: web içeriği korumalı alanda çalıştırılamayacak: $launcher ad alanı açamadı (${reason:-nedenini söylemedi})"
+    printf '  %s\n' "Bu sistem kullanıcıların kendi ad alanlarını açmasına izin vermiyor; yöneticisi izin verebilir" \
+      "(sysctl user.max_user_namespaces, kernel.unprivileged_userns_clone)." >&2
+  else
+    return 0
+  fi
+  printf '  Morvellan yine de çalışır, ama başka sitelerden gelen çerçeveleri korumalı alanın dışında gösterir.\n' >&2
+}
+
 default_archive() {
   local repo found=()
   repo="$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -333,6 +474,7 @@ run_install() {
   # find a program whose path holds a %.
   [[ "$home" != *%* ]] || die "ev klasörünün yolu % içeriyor; masaüstü buradaki uygulamayı başlatamaz: $home"
 
+  [[ ! -L "$base" ]] || die "$base bir sembolik bağ; bu kurucunun bir kurulumu değil, dokunulmadı"
   if [[ -f "$record" ]]; then
     read_record "$record"
     old=1
@@ -360,8 +502,18 @@ run_install() {
   [[ ${#entries[@]} -eq 1 && -f "${entries[0]}" ]] || die "arşivde tek bir masaüstü girdisi yok: $archive"
   local app_id
   app_id="$(basename -- "${entries[0]}" .desktop)"
-  [[ "$app_id" =~ ^[A-Za-z0-9_.-]+$ ]] || die "arşivdeki uygulama kimliği geçersiz: $app_id"
-  [[ $old == 0 || "$rec_id" == "$app_id" ]] || die "$base başka bir uygulamanın ($rec_id) kurulumu"
+  [[ "$app_id" =~ $ID_PATTERN ]] || die "arşivdeki uygulama kimliği geçersiz: $app_id"
+  if ((old)); then
+    [[ "$rec_id" == "$app_id" ]] || die "$base başka bir uygulamanın ($rec_id) kurulumu"
+    # The earlier record is believed no more than the uninstaller believes it: what it lists is
+    # replaced or removed below.
+    if [[ -e "$tree" || -L "$tree" ]]; then
+      local tree_id
+      tree_id="$(tree_app_id "$tree")" || die "$tree bu kurucunun kurduğu bir ağaç değil; hiçbir şey değiştirilmedi"
+      [[ "$tree_id" == "$app_id" ]] || die "$base başka bir uygulamanın ($tree_id) kurulumu"
+    fi
+    check_record "$app_id"
+  fi
 
   # What goes outside the tree: kind, path, and the symlink's target (empty for the desktop entry).
   out_kind=() out_path=() out_detail=()
@@ -382,9 +534,13 @@ run_install() {
   out_detail+=("$tree/bin/morvellan" "$uninstaller")
 
   # Nothing of anyone else's is overwritten: a path that exists must be one this install wrote.
+  # One that the user changed since (edited, replaced, pointed elsewhere) is theirs now and stays.
+  local keep=()
   for i in "${!out_path[@]}"; do
-    if [[ -e "${out_path[$i]}" || -L "${out_path[$i]}" ]] && ! in_record "${out_kind[$i]}" "${out_path[$i]}"; then
-      die "${out_path[$i]} zaten var ve bu kurulumun değil; hiçbir şey değiştirilmedi"
+    keep[i]=0
+    if [[ -e "${out_path[$i]}" || -L "${out_path[$i]}" ]]; then
+      in_record "${out_path[$i]}" || die "${out_path[$i]} zaten var ve bu kurulumun değil; hiçbir şey değiştirilmedi"
+      as_written "${out_path[$i]}" || keep[i]=1
     fi
   done
   if [[ $old == 0 && (-e "$tree" || -L "$tree") ]]; then
@@ -397,26 +553,45 @@ run_install() {
   out_detail[0]="$(sha256_of "$entry_draft")"
 
   # From here on a record covers everything, old and new, so an interrupted install can be
-  # finished by running it again or undone by uninstalling.
+  # finished by running it again or undone by uninstalling: while the files are being written it
+  # lists each path both as the earlier install left it and as this one writes it. Once done it
+  # lists what this install wrote, and for a file kept the earlier entry, so that it stays the
+  # user's at every later install and uninstall.
   local dirs=() planned=()
   for i in "${!old_kind[@]}"; do
     if [[ "${old_kind[$i]}" == dir ]]; then dirs+=("${old_path[$i]}"); fi
   done
   for i in "${out_path[@]}"; do mapfile -t -O "${#planned[@]}" planned < <(missing_dirs "$i"); done
-  local final_kind=("${out_kind[@]}") final_path=("${out_path[@]}") final_detail=("${out_detail[@]}")
-  local stale=()
-  for i in "${!old_kind[@]}"; do
-    case "${old_kind[$i]}" in
+  local new_kind=("${out_kind[@]}") new_path=("${out_path[@]}") new_detail=("${out_detail[@]}")
+  local final_kind=() final_path=() final_detail=() mid_kind=() mid_path=() mid_detail=() stale=()
+  local -A planned_path=()
+  for i in "${!new_path[@]}"; do
+    planned_path["${new_path[$i]}"]=1
+    if ((!keep[i])); then
+      final_kind+=("${new_kind[$i]}") final_path+=("${new_path[$i]}") final_detail+=("${new_detail[$i]}")
+      mid_kind+=("${new_kind[$i]}") mid_path+=("${new_path[$i]}") mid_detail+=("${new_detail[$i]}")
+    fi
+    for j in "${!old_kind[@]}"; do
+      [[ "${old_path[$j]}" == "${new_path[$i]}" && ("${old_kind[$j]}" == file || "${old_kind[$j]}" == link) ]] || continue
+      if ((!keep[i])) && [[ "${old_kind[$j]}" == "${new_kind[$i]}" && "${old_detail[$j]}" == "${new_detail[$i]}" ]]; then
+        continue
+      fi
+      mid_kind+=("${old_kind[$j]}") mid_path+=("${old_path[$j]}") mid_detail+=("${old_detail[$j]}")
+      if ((keep[i])); then
+        final_kind+=("${old_kind[$j]}") final_path+=("${old_path[$j]}") final_detail+=("${old_detail[$j]}")
+      fi
+    done
+  done
+  for j in "${!old_kind[@]}"; do
+    case "${old_kind[$j]}" in
       file | link)
-        local still=0
-        for j in "${!final_path[@]}"; do [[ "${final_path[$j]}" == "${old_path[$i]}" ]] && still=1; done
-        if ((!still)); then
-          stale+=("$i")
-          out_kind+=("${old_kind[$i]}") out_path+=("${old_path[$i]}") out_detail+=("${old_detail[$i]}")
-        fi
+        [[ -z "${planned_path["${old_path[$j]}"]-}" ]] || continue
+        stale+=("${old_path[$j]}")
+        mid_kind+=("${old_kind[$j]}") mid_path+=("${old_path[$j]}") mid_detail+=("${old_detail[$j]}")
         ;;
     esac
   done
+  out_kind=("${mid_kind[@]}") out_path=("${mid_path[@]}") out_detail=("${mid_detail[@]}")
   write_record "$record" "$app_id" "${dirs[@]}" "${created_dirs[@]}" "${planned[@]}"
   committed=1
 
@@ -436,24 +611,31 @@ run_install() {
   install -m 0755 -- "$(readlink -f -- "${BASH_SOURCE[0]}")" "$uninstaller.new"
   mv -f -T -- "$uninstaller.new" "$uninstaller"
 
-  for i in "${!final_path[@]}"; do
-    ensure_dir "$(dirname -- "${final_path[$i]}")"
-    if [[ "${final_kind[$i]}" == file ]]; then
-      mv -f -T -- "$entry_draft" "${final_path[$i]}"
+  local preserved=()
+  for i in "${!new_path[@]}"; do
+    if ((keep[i])); then
+      preserved+=("${new_path[$i]}")
+      continue
+    fi
+    ensure_dir "$(dirname -- "${new_path[$i]}")"
+    if [[ "${new_kind[$i]}" == file ]]; then
+      mv -f -T -- "$entry_draft" "${new_path[$i]}"
       entry_draft=""
     else
-      rm -f -- "${final_path[$i]}"
-      ln -s -- "${final_detail[$i]}" "${final_path[$i]}"
+      rm -f -- "${new_path[$i]}"
+      ln -s -- "${new_detail[$i]}" "${new_path[$i]}"
     fi
   done
   # What the earlier install wrote and this one doesn't any more.
-  for i in "${stale[@]}"; do remove_entry "${old_kind[$i]}" "${old_path[$i]}" "${old_detail[$i]}"; done
+  for i in "${stale[@]}"; do remove_entry "$i"; done
   out_kind=("${final_kind[@]}") out_path=("${final_path[@]}") out_detail=("${final_detail[@]}")
   write_record "$record" "$app_id" "${dirs[@]}" "${created_dirs[@]}"
 
   refresh_caches
   if [[ $old == 1 ]]; then say "Morvellan ${version} sürümüne yükseltildi: $tree"; else say "Morvellan ${version} kuruldu: $tree"; fi
+  for i in "${preserved[@]}"; do say "Değiştirdiğiniz dosya korundu, yenisi yazılmadı: $i"; done
   report_kept
+  check_web_sandbox
   case ":${PATH:-}:" in
     *":$bin_dir:"*) ;;
     *) say "$bin_dir PATH'te değil; oturum yeniden açıldığında eklenir (ya da PATH'e kendiniz ekleyin)." ;;

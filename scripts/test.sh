@@ -4,8 +4,10 @@
 # test under ctest: unit tests, GUI and end-to-end tests (the real client under Xvfb against the
 # local HTTPS panel). Prints ctest's summary; exits non-zero when anything fails.
 #
-#   scripts/test.sh                 everything, then the sanitizer run (scripts/test-sanitize.sh)
-#   scripts/test.sh -L gui          arguments go to ctest (here: only the GUI tests), no sanitizer run
+#   scripts/test.sh                 everything, then a short run of every fuzzer (tests/fuzz/run.sh)
+#                                   and the sanitizer run (scripts/test-sanitize.sh)
+#   scripts/test.sh -L gui          arguments go to ctest (here: only the GUI tests), no fuzzing or
+#                                   sanitizer run
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,9 +32,12 @@ ctest --preset test --parallel "$(nproc)" "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -d build/test/gui-output ]; then
   echo "Screenshots and logs of failed GUI tests: $root/build/test/gui-output/"
 fi
-# Every test also runs in the instrumented debug build where it can: the unit tests and a start
-# and quit of the real client, under AddressSanitizer, UBSan and LeakSanitizer.
 if [ $# -eq 0 ]; then
+  # Every reader of outside bytes, fuzzed briefly from its corpus (all at once, 25 seconds each;
+  # build/fuzz/ keeps the corpus and any finding).
+  bash tests/fuzz/run.sh --parallel all 25 || status=$?
+  # Every test also runs in the instrumented debug build where it can: the unit tests and a start
+  # and quit of the real client, under AddressSanitizer, UBSan and LeakSanitizer.
   bash scripts/test-sanitize.sh || status=$?
 fi
 exit "$status"

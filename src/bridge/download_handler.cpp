@@ -37,6 +37,7 @@ DownloadEnv real_download_env(platform::App app) {
               click = platform::NotificationClick{std::string(kDownloadNotificationAction), file};
             platform::show_notification(app, title, body, click);
           },
+      .name_rules = [](const std::string& dir) { return platform::file_name_rules(dir); },
   };
 }
 
@@ -44,10 +45,17 @@ std::optional<std::string> DownloadHandler::requested(const platform::DownloadRe
   auto name = download_name(request.suggested_path, request.url);
   auto dir = env_.downloads_dir();
   if (!dir) return std::nullopt;
-  name = safe_name(name);
-  if (auto path = find_free_path(*dir, name, env_.taken)) return path;
-  // Every numbered name is taken; a marked name replaces nothing either.
-  return join_path(*dir, numbered_name(split_name(name), env_.unique_suffix()));
+  const auto rules = env_.name_rules ? env_.name_rules(*dir) : platform::kPosixFileNames;
+  name = safe_name(name, rules);
+  if (auto path = find_free_path(*dir, name, env_.taken, rules)) return path;
+  // Every numbered name is taken (or none fits); a marked name replaces nothing either.
+  const auto parts = split_name(name);
+  const auto suffix = env_.unique_suffix();
+  return join_path(*dir, fitted_name(*dir, parts, suffix, rules).value_or(numbered_name(parts, suffix)));
+}
+
+void remove_interrupted_downloads() {
+  if (auto dir = platform::downloads_dir()) platform::remove_download_leftovers(*dir);
 }
 
 void DownloadHandler::finished(const platform::DownloadResult& result) const {

@@ -25,6 +25,8 @@ struct DownloadEnv {
   std::function<std::string()> unique_suffix;
   // `file`: the downloaded file, which a click on the notification shows (empty: none known).
   std::function<void(const std::string& title, const std::string& body, const std::string& file)> notify;
+  // What names the file system of a folder takes; unset: Linux's usual limits.
+  std::function<platform::FileNameRules(const std::string& dir)> name_rules;
 };
 
 // The application action a click on a download's notification runs, with the file's path.
@@ -60,6 +62,10 @@ class DownloadHandler {
 platform::DownloadDecision decide_download_start(const platform::DownloadFacts& facts,
                                                  std::string_view panel_origin,
                                                  std::string_view local_asset_host);
+
+// Removes what downloads interrupted by an earlier end of the client left in the Downloads
+// folder: only what they marked as theirs (platform::remove_download_leftovers).
+void remove_interrupted_downloads();
 
 // Attaches the handler, over the real system, to a window's handlers.
 void attach_download_handler(platform::WindowHandlers& handlers, platform::App app);

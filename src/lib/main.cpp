@@ -1,9 +1,10 @@
 // Process entry: hands over to the start-up operation, which ends the process itself.
 #include "lib/start.hpp"
-#include "platform/update/probe.hpp"
+#include "platform/update/trial.hpp"
 
 int main(int argc, char** argv) {
-  // The updater's probe of a freshly installed version: having loaded is all it has to show.
-  if (morvellan::platform::is_probe_run(argc, argv)) return 0;
+  // The updater's own runs of this executable (the probe of a freshly installed version, the
+  // watcher of its first start) end here; a start on trial takes its channel first.
+  if (auto code = morvellan::platform::run_updater_entry(argc, argv)) return *code;
   morvellan::start();
 }

@@ -45,6 +45,8 @@ platform::Result<> setup_step(platform::App app, UpdateThread& update_thread) {
   platform::install_notification_action(
       app, std::string(kDownloadNotificationAction),
       [](const std::string& file) { platform::show_in_file_manager(file); });
+  // Before any window can start a download of this run.
+  remove_interrupted_downloads();
 
   auto main_window = create_panel_window(app, "main", std::string(kStartPage));
   if (!main_window) return std::unexpected(main_window.error());

@@ -16,8 +16,10 @@
 #include "platform/update/install.hpp"
 #include "platform/update/installer.hpp"
 #include "platform/update/restart.hpp"
+#include "platform/update/trial.hpp"
 #include "update/scheduler.hpp"
 #include "update/update_check.hpp"
+#include "update/update_dialogs.hpp"
 
 namespace morvellan {
 namespace {
@@ -116,10 +118,17 @@ void start_user_update_check(platform::App app) {
 
 void UpdateThread::start(platform::App app) {
   if (thread_.joinable()) return;
+  // Right after an update this start is on trial: the previous version is kept until the main
+  // window is on screen, and the updater removes it then.
+  const bool on_trial = platform::confirm_trial_when_shown(app, "main");
+  // The previous version, put back because the new one didn't get that far.
+  if (auto reason = platform::rolled_back_update())
+    platform::show_dialog(rolled_back_box(*reason, app.state().config.website_host));
   try {
-    thread_ = std::thread([app = std::move(app), signal = signal_] {
-      // The previous version is kept until this one has started; it has.
-      if (auto location = platform::find_install_place()) platform::remove_old_install(*location);
+    thread_ = std::thread([app = std::move(app), signal = signal_, on_trial] {
+      // Otherwise this version has started before: what an earlier update left behind goes.
+      if (!on_trial)
+        if (auto location = platform::find_install_place()) platform::remove_old_install(*location);
       run_scheduled_checks([&signal](std::chrono::seconds duration) { return signal->sleep_for(duration); },
                            [&app, &signal] {
                              // One scheduled check to its end, run on the async runtime. A stop

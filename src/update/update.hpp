@@ -10,9 +10,11 @@
 
 namespace morvellan {
 
-// The update-check thread. It first clears what the previous version left behind after an
-// update, this start having succeeded, then runs the scheduled checks until stopped. Its owner
-// stops it before the process ends.
+// The update-check thread. Started on the UI thread once the main window exists: a start right
+// after an update confirms once that window is on screen, and a start of the previous version put
+// back tells the user so. The thread first clears what an earlier update left behind (not on a
+// trial start: the updater does that once it is confirmed), then runs the scheduled checks until
+// stopped. Its owner stops it before the process ends.
 class UpdateThread {
  public:
   UpdateThread() = default;

@@ -45,4 +45,11 @@ DialogRequest install_error_box(std::string_view error_text, std::string_view we
           DialogKind::error, std::nullopt};
 }
 
+DialogRequest rolled_back_box(std::string_view reason, std::string_view website_host) {
+  return {"Güncelleme başlatılamadı",
+          "Güncelleme başlatılamadı; önceki sürüm geri yüklendi.\n\n" + std::string(reason) + "\n\n" +
+              std::string(website_host) + " adresinden kurulum dosyasını indirip kurabilirsiniz.",
+          DialogKind::warning, std::nullopt};
+}
+
 }  // namespace morvellan

@@ -18,5 +18,8 @@ platform::DialogRequest confirm_box(std::string_view offered_version);
 platform::DialogRequest up_to_date_box(std::string_view running_short_version);
 platform::DialogRequest check_error_box(std::string_view error_text);
 platform::DialogRequest install_error_box(std::string_view error_text, std::string_view website_host);
+// Shown by the previous version when the updater has put it back: the new one didn't reach its
+// first window (`reason` says how).
+platform::DialogRequest rolled_back_box(std::string_view reason, std::string_view website_host);
 
 }  // namespace morvellan

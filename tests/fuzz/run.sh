@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzzers and runs one of them, or each in turn; exits non-zero when one finds a crash,
 # a sanitizer report or a broken invariant (the input is left in the build folder's findings/).
-#   tests/fuzz/run.sh [target|all] [seconds|-runs=N]     default: url, 60 seconds
-#   targets: url bridge manifest minisign archive placement install_manifest
+#   tests/fuzz/run.sh [--parallel] [target|all] [seconds|-runs=N]     default: url, 60 seconds
+#   targets: url bridge manifest minisign archive placement install_manifest installer_image
+#            download_name content_disposition desktop_address origin_pattern asset_lookup
+# --parallel runs the chosen targets at the same time (their output only in the logs), as the
+# test command does for a short run of each after the other tests.
 # Build folder: $MORVELLAN_FUZZ_BUILD_DIR or build/fuzz. Seeds are tests/fuzz/seeds/<target>/;
 # the URL parser's are the inputs and bases of the URL conformance data, written anew on each
 # run. A target may have a dictionary, tests/fuzz/<target>.dict. The corpus each fuzzer grows
@@ -10,8 +13,14 @@
 # logs/<target>.log.
 set -euo pipefail
 
-targets=(url bridge manifest minisign archive placement install_manifest)
+targets=(url bridge manifest minisign archive placement install_manifest installer_image download_name
+  content_disposition desktop_address origin_pattern asset_lookup)
 target=url
+parallel=false
+if [[ "${1:-}" == --parallel ]]; then
+  parallel=true
+  shift
+fi
 if [[ $# -gt 0 && ! "$1" =~ ^([0-9]+|-runs=[0-9]+)$ ]]; then
   target="$1"
   shift
@@ -22,7 +31,7 @@ if [[ "$limit" =~ ^-runs=[0-9]+$ ]]; then
 elif [[ "$limit" =~ ^[0-9]+$ ]]; then
   limit_flag="-max_total_time=$limit"
 else
-  echo "usage: $0 [target|all] [seconds|-runs=N]" >&2
+  echo "usage: $0 [--parallel] [target|all] [seconds|-runs=N]" >&2
   exit 2
 fi
 if [[ "$target" == all ]]; then
@@ -39,7 +48,10 @@ build_dir="${MORVELLAN_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 data="${MORVELLAN_TESTDATA_DIR:-$root/tests/data}/wpt-url"
 
 CC=clang-19 CXX=clang++-19 cmake -S "$root/tests/fuzz" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-ninja -C "$build_dir" "${chosen[@]/%/_fuzz}" >/dev/null
+if ! ninja -C "$build_dir" "${chosen[@]/%/_fuzz}" >"$build_dir/build.log" 2>&1; then
+  cat "$build_dir/build.log" >&2
+  exit 1
+fi
 
 url_seeds() {
   /usr/bin/python3 - "$data" "$1" <<'PY'
@@ -76,12 +88,10 @@ for symbolizer in llvm-symbolizer-19 llvm-symbolizer; do
   fi
 done
 
-failed=()
-summary=()
-for t in "${chosen[@]}"; do
-  corpus="$build_dir/corpus/$t"
-  findings="$build_dir/findings/$t"
-  log="$build_dir/logs/$t.log"
+# Runs one target to its end; its output goes to its log (and to stderr when run alone).
+run_target() {
+  local t="$1" corpus="$build_dir/corpus/$1" findings="$build_dir/findings/$1" log="$build_dir/logs/$1.log"
+  local seeds dictionary=()
   mkdir -p "$corpus" "$findings" "$build_dir/logs"
   if [[ "$t" == url ]]; then
     seeds="$build_dir/seed/url"
@@ -91,23 +101,52 @@ for t in "${chosen[@]}"; do
   else
     seeds="$root/tests/fuzz/seeds/$t"
   fi
-  dictionary=()
   if [[ -f "$root/tests/fuzz/$t.dict" ]]; then dictionary=(-dict="$root/tests/fuzz/$t.dict"); fi
-  echo "== $t: $limit_flag" >&2
-  status=0
+  local output=/dev/stderr
+  if $parallel; then output=/dev/null; fi
   "$build_dir/${t}_fuzz" "$limit_flag" -max_len="$(max_len "$t")" -timeout=10 -rss_limit_mb=4096 \
     "${dictionary[@]}" -print_final_stats=1 -artifact_prefix="$findings/" "$corpus" "$seeds" 2>&1 |
-    tee "$log" >&2 || status=$?
+    tee "$log" >"$output"
+}
+
+# One line of the summary for a target that ended with `status`.
+summarise() {
+  local t="$1" status="$2" log="$build_dir/logs/$1.log"
+  local runs seconds result=clean
   runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)"
   seconds="$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)"
-  result=clean
   if [[ $status -ne 0 ]]; then
-    result="FAILED (exit $status, input in $findings/)"
+    result="FAILED (exit $status, input in $build_dir/findings/$t/, log $log)"
     failed+=("$t")
   fi
-  summary+=("$(printf '%-16s %10s runs %6s s  corpus %5s files  %s' "$t" "${runs:-?}" "${seconds:-?}" \
-    "$(find "$corpus" -type f | wc -l)" "$result")")
-done
+  summary+=("$(printf '%-20s %10s runs %6s s  corpus %5s files  %s' "$t" "${runs:-?}" "${seconds:-?}" \
+    "$(find "$build_dir/corpus/$t" -type f | wc -l)" "$result")")
+}
+
+failed=()
+summary=()
+started=$SECONDS
+if $parallel; then
+  declare -A pids=()
+  for t in "${chosen[@]}"; do
+    echo "== $t: $limit_flag (log: $build_dir/logs/$t.log)" >&2
+    run_target "$t" &
+    pids[$t]=$!
+  done
+  for t in "${chosen[@]}"; do
+    status=0
+    wait "${pids[$t]}" || status=$?
+    summarise "$t" "$status"
+  done
+else
+  for t in "${chosen[@]}"; do
+    echo "== $t: $limit_flag" >&2
+    status=0
+    run_target "$t" || status=$?
+    summarise "$t" "$status"
+  done
+fi
 
 printf '%s\n' "${summary[@]}" >&2
+echo "fuzzing took $((SECONDS - started)) s" >&2
 [[ ${#failed[@]} -eq 0 ]]

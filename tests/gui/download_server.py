@@ -8,6 +8,8 @@ Usage: download_server.py SERTIFIKA ANAHTAR PORT_DOSYASI
   GET /eksik.bin          attachment "eksik.bin": Content-Length 100000, 20000 bytes sent, orderly close
   GET /tam.bin            attachment "tam.bin": 5000 bytes, answered only after /eksik.bin has ended
   GET /birlikte?boyut=N   attachment "ayni.bin": N bytes, answered when four such requests are in
+  GET /asili.bin          attachment "asili.bin": Content-Length 1000000, 20000 bytes sent, then
+                          the connection is held open (a download still running when the client ends)
 Writes the port it listens on (127.0.0.1, chosen by the system) to PORT_DOSYASI.
 """
 
@@ -55,6 +57,12 @@ def handle(context, raw):
             TOGETHER.wait()
             tls.sendall(title("ayni.bin", size) + body("ayni.bin", size))
             tls.unwrap()
+        elif path.startswith("/asili.bin"):
+            tls.sendall(title("asili.bin", 1000000) + body("asili.bin", 20000))
+            # Until the client goes: its end closes the connection.
+            tls.settimeout(120)
+            while tls.recv(4096):
+                pass
         else:
             tls.sendall(b"HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n")
     except (OSError, ssl.SSLError, threading.BrokenBarrierError):

@@ -208,6 +208,92 @@ class PanelPage(BridgeTest):
         self.assertEqual([p.role for p in self.client.windows()], ["main"])
 
 
+MARKUP_TEXT = '<b>x</b> & <a href="https://disari.example/">tıkla</a> &amp; <img src=x>'
+ESCAPED_TEXT = ('&lt;b&gt;x&lt;/b&gt; &amp; &lt;a href="https://disari.example/"&gt;tıkla&lt;/a&gt; &amp;amp; '
+                '&lt;img src=x&gt;')
+
+
+class NotificationMarkup(BridgeTest):
+    """A page's text is text: a server that renders body markup gets it escaped, one that shows
+    bodies as they are gets it unchanged. Titles are never markup."""
+
+    def notify_markup(self):
+        script = f"""
+(async () => {{
+  await report(await attempt("isaretli", "bildir", {{baslik: {js(MARKUP_TEXT)}, metin: {js(MARKUP_TEXT)}}}));
+}})();
+"""
+        self.start(page("<h1>İşaretleme</h1>", script))
+        self.assertEqual(self.result("isaretli")["sonuc"], "tamam")
+        return self.env.wait_for_notification(lambda b: b["summary"] == MARKUP_TEXT)
+
+    def test_body_is_escaped_for_a_server_that_renders_markup(self):
+        notification = self.notify_markup()
+        self.assertEqual(notification["body"], ESCAPED_TEXT)
+
+    def test_body_is_unchanged_for_a_server_without_markup(self):
+        self.env.set_notification_capabilities(["body", "actions", "icon-static"])
+        notification = self.notify_markup()
+        self.assertEqual(notification["body"], MARKUP_TEXT)
+
+
+def peak_rss_kib(pid):
+    """The process's peak resident set (VmHWM): it keeps the top of any allocation, however brief."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError(f"VmHWM of {pid}")
+
+
+class CallSize(BridgeTest):
+    """The 1 MiB limit on a call holds in the web process: a larger call fails there at once with
+    the program's own error, and none of it reaches the client's process."""
+
+    def test_oversized_calls_never_reach_the_client(self):
+        script = r"""
+(async () => {
+  const base = JSON.stringify({komut: "bildir", argumanlar: {baslik: "Sinir", metin: ""}}).length;
+  const room = 1048576 - base;
+  const at = (label, text) => attempt(label, "bildir", {baslik: "Sinir", metin: text});
+  await report(await at("sinirda", "a".repeat(room)));
+  await report(await at("sinir-asimi", "a".repeat(room + 1)));
+  // Bytes count, not characters: "ğ" is two bytes, U+1F600 four (two UTF-16 units).
+  await report(await at("iki-baytli-sigar", "ğ".repeat(Math.floor(room / 2))));
+  await report(await at("iki-baytli-asar", "ğ".repeat(Math.floor(room / 2) + 1)));
+  await report(await at("dort-baytli-asar", "\u{1F600}".repeat(Math.floor(room / 4) + 1)));
+  await report({etiket: "olculsun"});
+  await proceed(1);
+  const big = "x".repeat(100 * 1024 * 1024);
+  const errors = [];
+  for (let i = 0; i < 10; i++) errors.push((await at("buyuk", big)).hata);
+  await report({etiket: "buyukler", hatalar: errors});
+})();
+"""
+        self.start(page("<h1>Büyük çağrılar</h1>", script))
+        expected = {
+            "sinirda": ("tamam", None),
+            "sinir-asimi": ("hata", "Invalid bridge call: too large"),
+            "iki-baytli-sigar": ("tamam", None),
+            "iki-baytli-asar": ("hata", "Invalid bridge call: too large"),
+            "dort-baytli-asar": ("hata", "Invalid bridge call: too large"),
+        }
+        for label, (result, error) in expected.items():
+            with self.subTest(label=label):
+                s = self.result(label)
+                self.assertEqual((s["sonuc"], s.get("hata")), (result, error), s)
+        self.result("olculsun")
+        before = peak_rss_kib(self.client.pid)
+        self.let_page_continue(1)
+        s = self.result("buyukler", seconds=120)
+        self.assertEqual(s["hatalar"], ["Invalid bridge call: too large"] * 10)
+        grown = peak_rss_kib(self.client.pid) - before
+        # Each is 100 MiB of text: one that crossed would raise the peak by that much at least.
+        self.assertLess(grown, 30 * 1024, f"the client's peak memory grew by {grown} KiB")
+        # The calls within the limit did arrive.
+        wait_until(lambda: self.notification_summaries().count("Sinir") == 2, 20, "sınırdaki iki bildirim")
+
+
 class Badge(BridgeTest):
     def test_set_clear_and_invalid_counts(self):
         invalid_while_set = [0.5, "0", None, False, [0], {}]

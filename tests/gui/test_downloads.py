@@ -4,6 +4,8 @@ together get different names; a download the server breaks off leaves no file an
 
 import os
 import shutil
+import signal
+import urllib.parse
 
 from harness import EnvTest, wait_until, stays_true
 
@@ -158,6 +160,67 @@ class Downloads(DownloadTest):
         stays_true(lambda: self.env.downloaded_files() == ["tam.bin"], 2, "yalnız tam.bin kalmalı")
         self.assertEqual([b["body"] for b in self.env.notifications()], ["tam.bin" + BODY_SUFFIX])
         self.assertEqual(read_file(self.downloaded_path("tam.bin")), pattern("tam.bin", 5000))
+
+
+class NamesAndLeftovers(DownloadTest):
+    def test_long_names_are_shortened_to_fit_with_their_extension_and_number(self):
+        panel = self.env.panel
+        long_pdf = "a" * 296 + ".pdf"
+        long_turkish = "ş" * 200 + ".xlsx"          # 405 bytes
+        names = [long_pdf, long_pdf, long_turkish]
+        self.serve_framed_page("/uzun", [panel.url("/indir/x?ek=" + urllib.parse.quote(n)) for n in names])
+        self.start_on_downloads_page("/uzun")
+        # 255 bytes at most, cut between characters, the extension kept, the number within the limit.
+        expected = ["a" * 251 + ".pdf", "a" * 247 + " (1).pdf", "ş" * 125 + ".xlsx"]
+        for name in expected:
+            self.wait_for_notification(name)
+        self.assertEqual(self.env.downloaded_files(), sorted(expected))
+        for name in expected:
+            self.assertEqual(read_file(self.downloaded_path(name)), pattern("x"))
+
+    def test_a_server_chosen_name_is_no_markup_in_the_notification(self):
+        panel = self.env.panel
+        # The engine itself makes "<" and ">" of a proposed name "_"; "&" it leaves.
+        name = "Kar & Zarar &amp; <b>.txt"
+        self.serve_framed_page("/isaretli", [panel.url("/indir/x?ek=" + urllib.parse.quote(name))])
+        self.start_on_downloads_page("/isaretli")
+        name = "Kar & Zarar &amp; _b_.txt"
+        escaped = "Kar &amp; Zarar &amp;amp; _b_.txt"
+        notification = self.env.wait_for_notification(lambda b: b["summary"] == NOTIFICATION_TITLE, seconds=30)
+        self.assertEqual(notification["body"], escaped + BODY_SUFFIX)
+        self.assertEqual(self.env.downloaded_files(), [name])
+
+    def test_leftovers_of_a_download_cut_by_the_clients_end_go_at_the_next_start(self):
+        k = self.env.downloads_dir
+        # What is the user's and only looks like ours: an empty file, a folder of that name.
+        open(os.path.join(k, "kendi.bin"), "wb").close()
+        os.mkdir(os.path.join(k, ".indiriliyor-kendi"))
+        with open(os.path.join(k, ".indiriliyor-kendi", "not.txt"), "wb") as f:
+            f.write(b"kullanicinin")
+        root = self.start_second_server()
+        self.serve_framed_page("/asili", [f"{root}/asili.bin"])
+        client, _ = self.start_on_downloads_page("/asili")
+
+        def staging():
+            return [n for n in os.listdir(k) if n.startswith(".indiriliyor-") and n != ".indiriliyor-kendi"]
+
+        def partial_written():
+            # The web view writes beside its destination until the download ends.
+            folders = staging()
+            return folders and any(os.path.getsize(os.path.join(k, folders[0], n)) > 0
+                                   for n in os.listdir(os.path.join(k, folders[0])) if n != "claim")
+        wait_until(lambda: os.path.exists(self.downloaded_path("asili.bin")) and partial_written(), 30,
+                   "yarım indirme yazılsın")
+        # The client ends in the middle of it, as in a crash or a power cut.
+        client.process.signal_group(signal.SIGKILL)
+        client.wait_for_exit()
+        self.assertEqual(os.path.getsize(self.downloaded_path("asili.bin")), 0)
+        self.assertEqual(len(staging()), 1)
+
+        self.launch_client()
+        self.assertEqual(self.env.downloaded_files(), sorted([".indiriliyor-kendi", "kendi.bin"]))
+        self.assertEqual(read_file(os.path.join(k, ".indiriliyor-kendi", "not.txt")), b"kullanicinin")
+        self.assertEqual(self.env.notifications(), [])
 
 
 # A panel page that frames pages of another origin, one frame per row, each frame filled by what

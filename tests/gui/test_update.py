@@ -2,6 +2,7 @@
 update port of the test record (https://localhost), the package a real 3.2.0 build of the test
 client (fixture gui.update_package), signed here with the test record's key."""
 
+import base64
 import hashlib
 import io
 import json
@@ -11,9 +12,10 @@ import signal
 import subprocess
 import tarfile
 import time
+import urllib.parse
 import unittest
 
-from harness import EnvTest, wait_until, stays_true
+from harness import Client, EnvTest, wait_until, stays_true
 
 PACKAGE = os.environ.get("MORVELLAN_UPDATE_PACKAGE", "")
 BUILD_DIR = os.environ.get("MORVELLAN_BUILD_DIR", "")
@@ -23,7 +25,11 @@ MENU = ("Yardım", "Güncellemeleri denetle\u2026")
 PACKAGE_PATH = "/paket/morvellan-3.2.0.tar.gz"
 NOT_OURS = "Bu kurulum sistemin paket yöneticisiyle güncellenir"
 INSTALL_MANIFEST = "share/morvellan/install-manifest"
+PAGE_GUARD = "lib/morvellan/web-extension/morvellan-page-guard.so"
 ELF_MACHINE_AARCH64 = 183
+
+# sign()'s default: the release comment of the offered version.
+RELEASE_COMMENT = object()
 
 CONFIRM_TEXT = ("Morvellan 3.2 yayında. Şimdi güncellensin mi?\n\nGüncelleme bir dakikadan kısa "
               "sürer; uygulama kendiliğinden yeniden açılır.")
@@ -82,6 +88,71 @@ def package_with(changes):
     return output.getvalue()
 
 
+def package_without(name):
+    """The 3.2.0 package without the member `name`, and without its line in the package's install
+    manifest: a whole, consistent tree that lacks it."""
+    line = name.encode() + b"\n"
+    output = io.BytesIO()
+    with tarfile.open(PACKAGE) as source, tarfile.open(fileobj=output, mode="w:gz") as target:
+        assert name in source.getnames(), name
+        for member in source.getmembers():
+            if member.name == name:
+                continue
+            data = source.extractfile(member).read() if member.isfile() else None
+            if member.name == INSTALL_MANIFEST:
+                assert b"\n" + line in data
+                data = data.replace(b"\n" + line, b"\n", 1)
+                member.size = len(data)
+            target.addfile(member, io.BytesIO(data) if data is not None else None)
+    return output.getvalue()
+
+
+def process_state(pid):
+    try:
+        with open(f"/proc/{pid}/stat", "rb") as f:
+            return f.read().rsplit(b")", 1)[1].split()[0].decode()
+    except (FileNotFoundError, ProcessLookupError):
+        return None
+
+
+class AdoptedProcess:
+    """A client the harness didn't start itself: the previous version the updater's watcher
+    started again. It is this test process's child (the harness is every orphan's subreaper), in
+    the first client's process group, and writes where the first one wrote."""
+
+    def __init__(self, pid, first):
+        self.pid = pid
+        self.first = first
+
+    def is_running(self):
+        return process_state(self.pid) not in (None, "Z")
+
+    @property
+    def exit_code(self):
+        return None if self.is_running() else "bitti"
+
+    def signal(self, number):
+        if self.is_running():
+            os.kill(self.pid, number)
+
+    def stdout(self):
+        return self.first.stdout()
+
+    def stderr(self):
+        return self.first.stderr()
+
+    def stop(self):
+        self.signal(signal.SIGTERM)
+        try:
+            wait_until(lambda: not self.is_running(), 5, "yeniden açılan istemci bitsin")
+        except AssertionError:
+            self.signal(signal.SIGKILL)
+        try:
+            os.waitpid(self.pid, 0)
+        except ChildProcessError:
+            pass
+
+
 def with_elf_machine(machine):
     """An ELF file's e_machine (bytes 18-19, little-endian here) set to `machine`."""
     def change(data):
@@ -110,15 +181,24 @@ class UpdateTest(EnvTest):
 
     # -- the update server -------------------------------------------------------------------
 
-    def sign(self, file, key=None):
-        """Signs `file` with minisign (the record's key unless told) and returns the signature."""
+    def release_comment(self, version="3.2.0"):
+        """The trusted comment a release is signed with (README, "Releasing")."""
+        return f"morvellan {version} {self.platform}"
+
+    def sign(self, file, key=None, comment=RELEASE_COMMENT):
+        """Signs `file` as a release is signed (`minisign -Sm <archive> -t "<trusted comment>"`,
+        with the record's key unless told; `comment` None leaves minisign's own) and returns the
+        signature as the manifest carries it: the .minisig file in base64."""
         key = key or self.record["_signing_key"]
         signature = file + ".minisig"
-        subprocess.run(["minisign", "-S", "-s", key, "-m", file, "-x", signature,
-                        "-t", "Morvellan 3.2.0 deneme paketi"],
+        if os.path.exists(signature):
+            os.remove(signature)
+        comment = self.release_comment() if comment is RELEASE_COMMENT else comment
+        subprocess.run(["minisign", "-S", "-s", key, "-m", file, "-x", signature]
+                       + (["-t", comment] if comment is not None else []),
                        check=True, stdin=subprocess.DEVNULL, capture_output=True)
-        with open(signature, encoding="utf-8") as f:
-            return f.read()
+        with open(signature, "rb") as f:
+            return base64.b64encode(f.read()).decode("ascii")
 
     def make_other_key(self):
         dir_path = os.path.join(self.env.temp_dir, "other-key")
@@ -128,9 +208,9 @@ class UpdateTest(EnvTest):
                        check=True, stdin=subprocess.DEVNULL, capture_output=True)
         return secret_key
 
-    def serve_package(self, content=None, signing_key=None, after_signing=None):
+    def serve_package(self, content=None, signing_key=None, after_signing=None, comment=RELEASE_COMMENT):
         """Serves the 3.2.0 package (or `content`) and a manifest offering it; `after_signing`
-        changes the served bytes after signing."""
+        changes the served bytes after signing, `comment` is the signature's trusted comment."""
         if not PACKAGE or not os.path.exists(PACKAGE):
             self.fail(f"güncelleme paketi yok: {PACKAGE!r} (gui.update_package)")
         path = os.path.join(self.env.temp_dir, "morvellan-3.2.0.tar.gz")
@@ -139,7 +219,7 @@ class UpdateTest(EnvTest):
         else:
             with open(path, "wb") as f:
                 f.write(content)
-        signature = self.sign(path, signing_key)
+        signature = self.sign(path, signing_key, comment)
         with open(path, "rb") as f:
             data = f.read()
         if after_signing:
@@ -299,6 +379,24 @@ class Install(UpdateTest):
         message = self.install_with_bad_signature(signing_key=self.make_other_key())
         self.assertIn("başka bir anahtarla", message)
 
+    def test_package_signed_for_another_release_or_platform_is_not_installed(self):
+        # Signed with the release key, but for something else than the manifest offers.
+        cases = [
+            ("older_release", f"morvellan 3.1.5 {self.platform}"),
+            ("pre_release", f"morvellan 3.2.0-rc.1 {self.platform}"),
+            ("other_platform", "morvellan 3.2.0 windows-x86_64"),
+            ("minisigns_own_comment", None),
+        ]
+        for name, comment in cases:
+            with self.subTest(name):
+                message, client = self.install_refused(comment=comment)
+                self.assertIn("paketin imzası bu sürüm ve platform için değil", message)
+                self.assertIn(f'beklenen "morvellan 3.2.0 {self.platform}"', message)
+                if comment is not None:
+                    self.assertIn(f'imzada "{comment}"', message)
+                client.stop()
+                shutil.rmtree(self.root)
+
     def test_package_changed_after_signing_is_not_installed(self):
         def corrupt(data):
             return data[:len(data) // 2] + bytes([data[len(data) // 2] ^ 1]) + data[len(data) // 2 + 1:]
@@ -346,6 +444,76 @@ class Install(UpdateTest):
         self.assertEqual(sha256_of(f"/proc/{next_client.pid}/exe"), old_digest)
         self.assertEqual(self.siblings(), ["morvellan"])
 
+    def watchers(self, path):
+        """Running watchers of a trial start of `path` (the executable they were started for)."""
+        found = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open(f"/proc/{name}/cmdline", "rb") as f:
+                    argv = f.read().split(b"\0")
+            except OSError:
+                continue
+            if len(argv) > 4 and argv[1] == b"--update-watch" and argv[4] == path.encode() \
+                    and process_state(int(name)) not in (None, "Z"):
+                found.append(int(name))
+        return found
+
+    def running_client(self, path, first):
+        """The client the updater's watcher started again after `first` ended (the process
+        other than `first` that runs `path`), or None."""
+        for name in os.listdir("/proc"):
+            if not name.isdigit() or int(name) == first.pid:
+                continue
+            try:
+                if os.readlink(f"/proc/{name}/exe") != path:
+                    continue
+            except OSError:
+                continue
+            if process_state(int(name)) not in (None, "Z"):
+                client = Client(self.env, AdoptedProcess(int(name), first))
+                self.addCleanup(client.stop)
+                return client
+        return None
+
+    def restarted_client(self, first, path):
+        return wait_until(lambda: self.running_client(path, first), 60, "önceki sürüm yeniden açılsın")
+
+    def test_new_version_that_dies_in_start_up_is_rolled_back_and_the_old_one_starts(self):
+        path = self.installed_client()
+        once = tree_digest(self.root)
+        old_digest = sha256_of(path)
+        # It loads (the probe passes), but can't start: its page guard is missing.
+        self.serve_package(content=package_without(PAGE_GUARD))
+        client = self.env.start_client(path=path)
+        client.wait_for_window("main")
+        self.wait_for_box(client, "Güncelleme var")
+        self.press_button(client, "Güncelleme var", "Güncelle")
+
+        # The new version ran in the same process and ended in start-up, saying why.
+        client.wait_for_exit(120)
+        self.assertIn("sayfa bekçisi bulunamadı", client.stderr())
+        # The old tree is back, byte for byte, and the old version runs again with its window.
+        restarted = self.restarted_client(client, path)
+        restarted.wait_for_window("main")
+        self.assertEqual(sha256_of(f"/proc/{restarted.pid}/exe"), old_digest)
+        self.assertEqual(tree_digest(self.root), once)
+        self.assertEqual(self.siblings(), ["morvellan"])
+        # It tells the user what happened.
+        labels, buttons = self.wait_for_box(restarted, "Güncelleme başlatılamadı")
+        message = next(e for e in labels if e.startswith("Güncelleme başlatılamadı; önceki sürüm geri yüklendi."))
+        self.assertIn("\n\nYeni sürüm ilk penceresini açamadan kapandı.\n\n", message)
+        self.assertTrue(message.endswith(
+            f"\n\n{self.web_host} adresinden kurulum dosyasını indirip kurabilirsiniz."), message)
+        self.assertEqual(len(buttons), 1)
+        # It works as the old version: the menu's check says 3.1 and offers the release again.
+        self.close_box(restarted, "Güncelleme başlatılamadı")
+        self.check_from_menu(restarted)
+        labels, _ = self.wait_for_box(restarted, "Güncelleme var")
+        self.assertIn(CONFIRM_TEXT, labels)
+        self.press_button(restarted, "Güncelleme var", "Sonra")
+
     def test_install_and_package_list_exactly_what_they_hold(self):
         self.installed_client()
         with open(os.path.join(self.root, INSTALL_MANIFEST), encoding="utf-8") as f:
@@ -376,10 +544,16 @@ class Install(UpdateTest):
                 client.signal(signal.SIGKILL)
                 client.wait_for_exit()
 
-                next_client = self.env.start_client(path=path)
+                # A kill in the new version's start-up is, to the updater's watcher, a new
+                # version that died there: it puts the old tree back and starts it. Otherwise
+                # nothing runs until the next start.
+                wait_until(lambda: not self.watchers(path), 40, "güncelleme gözcüsü bitsin")
+                restarted = self.running_client(path, client)
+                next_client = restarted or self.env.start_client(path=path)
                 next_client.wait_for_window("main")
-                # Whole versions only: the old one or the new one.
-                self.assertIn(sha256_of(f"/proc/{next_client.pid}/exe"), {old_digest, new_digest})
+                # Whole versions only: the old one or the new one (the old one when put back).
+                self.assertIn(sha256_of(f"/proc/{next_client.pid}/exe"),
+                              {old_digest} if restarted else {old_digest, new_digest})
                 # Leftovers of the interrupted install go once the client is up.
                 wait_until(lambda: self.siblings() == ["morvellan"], 40, "yarım kurulumun kalıntıları")
                 next_client.stop()
@@ -460,16 +634,25 @@ class NotOurs(UpdateTest):
         self.installed_client()
         os.remove(os.path.join(self.root, INSTALL_MANIFEST))
 
+    def alone_in_a_shared_folder(self):
+        """The client alone, every entry listed, in a folder the desktop shares: one that
+        XDG_DATA_DIRS names, reached through a link."""
+        shared = os.path.join(self.env.temp_dir, "paylasim")
+        self.installed_client(shared)
+        os.symlink(shared, os.path.join(self.env.temp_dir, "paylasim-bag"))
+        return {"XDG_DATA_DIRS": os.path.join(self.env.temp_dir, "paylasim-bag") + ":/usr/share"}
+
     def test_tree_not_wholly_ours_is_never_offered_an_update(self):
-        for prepare in (self.shared_prefix, self.without_manifest):
+        for prepare in (self.shared_prefix, self.without_manifest, self.alone_in_a_shared_folder):
             with self.subTest(prepare.__name__):
-                prepare()
+                environment = prepare()
                 once = tree_digest(self.root)
                 siblings = self.siblings()
                 index = len(self.panel.record())
                 # An update is on offer, and would install on a tree of the client's own.
                 self.serve_package()
-                client = self.env.start_client(path=os.path.join(self.root, "bin", "morvellan"))
+                client = self.env.start_client(path=os.path.join(self.root, "bin", "morvellan"),
+                                               env_extra=environment)
                 try:
                     client.wait_for_window("main")
                     self.panel.wait_for_request("/", since=index)
@@ -494,16 +677,25 @@ class NotOurs(UpdateTest):
                     self.assertEqual(self.siblings(), siblings)
                 finally:
                     client.stop()
-                shutil.rmtree(os.path.dirname(self.root))
+                if environment:
+                    os.remove(os.path.join(self.env.temp_dir, "paylasim-bag"))
+                    shutil.rmtree(self.root)
+                else:
+                    shutil.rmtree(os.path.dirname(self.root))
 
 
 class ConfirmationBox(UpdateTest):
     def test_box_takes_no_enter_from_a_panel_form(self):
         # The panel opens on a form whose name field has the focus.
         self.panel.redirect("/", "/musteriler/yeni")
+        self.panel.report_layout()
         self.serve_package()
         client, main_window = self.launch_installed()
         self.panel.wait_for_request("/musteriler/yeni")
+        # The form has loaded (its autofocus is done) once it reports its layout: keys sent
+        # before that may reach the page before the field has the focus.
+        wait_until(lambda: any(urllib.parse.urlsplit(s["adres"]).path == "/musteriler/yeni"
+                               for s in self.panel.results(kind="yerlesim")), 20, "form yüklensin")
         # The user is typing in the form when the scheduled check's box appears.
         self.env.key("End", window=main_window)
         self.env.display.write("Ali ")

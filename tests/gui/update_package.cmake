@@ -1,7 +1,9 @@
 # The update tests install a real package of the test client at version 3.2.0: the same sources
 # built again (in a build folder of its own) from a copy of the test record that says 3.2.0, and
 # packed by CPack as a release is. It is made by a fixture test, so only runs that include the
-# update tests pay for the second build; it takes both cores, so it runs alone.
+# update tests pay for the second build; it takes both cores, so it runs alone. The tests sign it
+# as a release is signed (README, "Releasing"): trusted comment "morvellan 3.2.0 linux-<arch>",
+# the .minisig in base64 in the manifest (test_update.py, sign()).
 
 set(MORVELLAN_UPDATE_PACKAGE_DIR "${PROJECT_BINARY_DIR}/update-package")
 set(MORVELLAN_UPDATE_PACKAGE

@@ -354,6 +354,14 @@ class Env:
                         str(notification_id), action_key],
                        env=self.base_env, check=True, stdout=subprocess.DEVNULL, timeout=scaled(20))
 
+    def set_notification_capabilities(self, capabilities):
+        """What the recorder answers GetCapabilities with from now on (a client asks once)."""
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                        "--object-path", "/org/freedesktop/Notifications",
+                        "--method", "org.morvellan.Test.NotificationClicks.SetCapabilities",
+                        "[" + ", ".join(repr(c) for c in capabilities) + "]"],
+                       env=self.base_env, check=True, stdout=subprocess.DEVNULL, timeout=scaled(20))
+
     def downloaded_files(self):
         return sorted(os.listdir(self.downloads_dir))
 

@@ -4,7 +4,8 @@ and appends one JSON line per Notify call to the file given as its argument. Pri
 once it owns the name. A test clicks a notification through its method
 org.morvellan.Test.NotificationClicks.Click(id, action_key), which makes the recorder, as the
 server, emit ActionInvoked (as a notification server does on a click) and then
-NotificationClosed.
+NotificationClosed. It advertises "body-markup", as the desktops' servers do; a test that wants a
+server without it calls SetCapabilities(capabilities) before the client's first notification.
 
 Usage: notification_recorder.py RECORD_FILE
 """
@@ -58,6 +59,9 @@ INTERFACE_XML = """
       <arg type="u" name="id" direction="in"/>
       <arg type="s" name="action_key" direction="in"/>
     </method>
+    <method name="SetCapabilities">
+      <arg type="as" name="capabilities" direction="in"/>
+    </method>
   </interface>
 </node>
 """
@@ -75,6 +79,7 @@ class Recorder:
     def __init__(self, path):
         self.path = path
         self.next_id = 1
+        self.capabilities = ["body", "body-markup", "actions", "icon-static"]
 
     def write(self, record):
         with open(self.path, "a", encoding="utf-8") as f:
@@ -110,7 +115,10 @@ class Recorder:
                                  "org.freedesktop.Notifications", "NotificationClosed",
                                  GLib.Variant("(uu)", (notif_id, 3)))
         elif method == "GetCapabilities":
-            call.return_value(GLib.Variant("(as)", (["body", "actions", "icon-static"],)))
+            call.return_value(GLib.Variant("(as)", (self.capabilities,)))
+        elif method == "SetCapabilities":
+            self.capabilities = list(parameters.unpack()[0])
+            call.return_value(None)
         elif method == "Click":
             notif_id, action_key = parameters.unpack()
             self.write({"time": time.time(), "clicked": notif_id, "action": action_key})

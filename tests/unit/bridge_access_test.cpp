@@ -85,7 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
         PatternRow{"without_scheme", "panel.localhost/*", std::nullopt},
         PatternRow{"empty_host", "https:///*", std::nullopt},
         PatternRow{"port_not_a_number", "https://panel.localhost:8a/*", std::nullopt},
-        PatternRow{"port_out_of_range", "https://panel.localhost:70000/*", std::nullopt}),
+        PatternRow{"port_out_of_range", "https://panel.localhost:70000/*", std::nullopt},
+        // A wildcard that only an escape spells (found by the origin_pattern fuzzer): the host the
+        // parser makes of it must be as plain as the text.
+        PatternRow{"escaped_wildcard_host", "https://%2A.panel.localhost/*", std::nullopt},
+        PatternRow{"escaped_wildcard_inside", "http://`x%2AA", std::nullopt},
+        PatternRow{"escaped_plain_letter", "https://p%61nel.localhost/*", RemotePattern{"https", "panel.localhost", ""}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(PatternMatching, SchemeHostAndPortMustMatchExactly) {
@@ -192,6 +197,8 @@ TEST(Glob, StarAndQuestionMark) {
       {"p-*", "main", false},   {"p-?", "p-3", true},    {"p-?", "p-12", false}, {"*-*", "p-3", true},
       {"*a*n", "main", true},   {"*x", "main", false},   {"", "", true},         {"", "main", false},
       {"**", "p-1", true},      {"m*n", "main", true},
+      // A '*' in the text is a character like any other (found by the origin_pattern fuzzer).
+      {"*?", "*ab", true},      {"*b", "*ab", true},     {"*", "*", true},       {"?*", "*", true},
   };
   for (const auto& s : rows)
     EXPECT_EQ(glob_matches(s.pattern, s.text), s.matches) << s.pattern << " ~ " << s.text;

@@ -171,7 +171,41 @@ INSTANTIATE_TEST_SUITE_P(
                  ". ",
                  kPanel + ".bash_profile",
                  "bash_profile (1)"},
-        NameCase{"CleanedThenMadeSafe", {}, ".a:b.", kPanel + "x", "a_b"}),
+        NameCase{"CleanedThenMadeSafe", {}, ".a:b.", kPanel + "x", "a_b"},
+        // Controls and bidirectional marks are shown as "_", from whichever source.
+        NameCase{"BidiOverrideInProposal", {}, "fatura\u202Efdp.exe", kPanel + "x", "fatura_fdp.exe"},
+        NameCase{"EachBidiMarkInProposal",
+                 {},
+                 "a\u200Eb\u200Fc\u061Cd\u202Ae\u202Bf\u202Cg\u202Dh\u2066i\u2067j\u2068k\u2069.txt",
+                 kPanel + "x",
+                 "a_b_c_d_e_f_g_h_i_j_k_.txt"},
+        NameCase{"ControlsInProposal", {}, "a\x01" "b\x7f\u0085c\u2028d\u2029\te.txt", kPanel + "x",
+                 "a_b__c_d__e.txt"},
+        NameCase{"ControlAtTheEndIsNoBlank", {}, "rapor.pdf\x1f", kPanel + "x", "rapor.pdf_"},
+        NameCase{"BidiInAddressStaysEscaped", {}, "", kPanel + "fatura\u202Efdp.exe", "fatura%E2%80%AEfdp.exe"},
+        NameCase{"EscapedBidiInAddressStaysEscaped", {}, "", kPanel + "fatura%E2%80%AEfdp.exe",
+                 "fatura%E2%80%AEfdp.exe"},
+        NameCase{"OtherFormatCharactersAreKept", {}, "a\u200Db.txt", kPanel + "x", "a\u200Db.txt"},
+        // A name longer than the file system takes is cut to fit, keeping its extension.
+        NameCase{"LongProposalIsShortened", {}, std::string(296, 'a') + ".pdf", kPanel + "x",
+                 std::string(251, 'a') + ".pdf"},
+        NameCase{"LongProposalTakenIsNumberedWithinTheLimit",
+                 {{std::string(251, 'a') + ".pdf"}},
+                 std::string(296, 'a') + ".pdf",
+                 kPanel + "x",
+                 std::string(247, 'a') + " (1).pdf"},
+        NameCase{"LongNameFromAddress", {}, "", kPanel + std::string(300, 'a') + ".pdf",
+                 std::string(251, 'a') + ".pdf"},
+        NameCase{"LongTurkishNameCutBetweenLetters", {}, std::string(1, 'x') + [] {
+                   std::string s;
+                   for (int i = 0; i < 150; ++i) s += "\u0131";
+                   return s;
+                 }() + ".pdf",
+                 kPanel + "x", "x" + [] {
+                   std::string s;
+                   for (int i = 0; i < 125; ++i) s += "\u0131";
+                   return s;
+                 }() + ".pdf"}),
     [](const auto& row) { return std::string(row.param.test_name); });
 
 TEST(DownloadName, CleanNameRemovesDotsAndBlanksAtEitherEnd) {
@@ -266,6 +300,42 @@ TEST(DownloadName, NoDownloadsFolderKeepsTheProposedDestination) {
   });
   EXPECT_EQ(handler.requested(DownloadRequest{kPanel + "rapor.pdf", "/home/k/rapor.pdf"}), std::nullopt);
   EXPECT_EQ(asked, 0);
+}
+
+// What the real file system takes, through the real limits: each long name gets a place that
+// can be claimed, under its extension.
+TEST(DownloadName, LongNamesCanBeClaimedOnTheRealFileSystem) {
+  TempDir k;
+  DownloadHandler handler(DownloadEnv{
+      .downloads_dir = [&] { return std::optional(k.path.string()); },
+      .taken = platform::path_is_taken,
+      .unique_suffix = [] { return std::string("20250102-030405-0a0b0c0d"); },
+      .notify = [](const std::string&, const std::string&, const std::string&) {},
+      .name_rules = platform::file_name_rules,
+  });
+  std::string turkish;
+  for (int i = 0; i < 200; ++i) turkish += "\u011F";
+  const std::string names[] = {std::string(300, 'a') + ".pdf", turkish + ".xlsx", std::string(1000, 'b'),
+                               "c." + std::string(400, 'd')};
+  for (const auto& name : names) {
+    std::vector<platform::DownloadPlace> places;
+    // The name, then its numbered ones, each claimed while the earlier ones hold theirs.
+    for (int round = 0; round < 3; ++round) {
+      auto target = handler.requested(DownloadRequest{kPanel + "x", "/o/" + name});
+      ASSERT_TRUE(target);
+      const auto file = fs::path(*target).filename().string();
+      EXPECT_LE(file.size(), 255u);
+      if (name.ends_with(".pdf") || name.ends_with(".xlsx")) {
+        EXPECT_EQ(fs::path(file).extension(), fs::path(name).extension()) << file;
+      }
+      if (round > 0) {
+        EXPECT_NE(file.find(" (" + std::to_string(round) + ")"), std::string::npos) << file;
+      }
+      auto place = platform::DownloadPlace::claim(*target);
+      ASSERT_TRUE(place) << place.error().message;
+      places.push_back(std::move(*place));
+    }
+  }
 }
 
 TEST(DownloadName, UniqueMarkIsTimeAndRandom) {

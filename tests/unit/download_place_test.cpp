@@ -5,11 +5,13 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -261,3 +263,137 @@ TEST(DownloadsDirChoice, NoHomeFolderGivesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client that ends in the middle of a download: a child process claims the place, writes part
+// of the file where the web view would, and ends without releasing anything.
+void claim_and_die(const std::string& target, const std::string& partial) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto place = DownloadPlace::claim(target);
+    if (!place) _exit(1);
+    write_file(place->write_path(), partial);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+std::set<std::string> staging_folders(const fs::path& dir) {
+  std::set<std::string> found;
+  for (const auto& name : content(dir))
+    if (name.starts_with(morvellan::platform::kStagingPrefix)) found.insert(name);
+  return found;
+}
+
+}  // namespace
+
+TEST(DownloadLeftovers, AnInterruptedDownloadIsRemovedAtTheNextStart) {
+  TempDir k;
+  write_file(k.path / "eski.pdf", "kullanicinin");
+  claim_and_die((k.path / "rapor.pdf").string(), "yarım veri");
+  claim_and_die((k.path / "liste.csv").string(), "");
+  // What an interrupted run leaves: the empty names and their private folders.
+  ASSERT_EQ(fs::file_size(k.path / "rapor.pdf"), 0u);
+  ASSERT_EQ(staging_folders(k.path).size(), 2u);
+
+  morvellan::platform::remove_download_leftovers(k.path.string());
+  EXPECT_EQ(content(k.path), std::set<std::string>{"eski.pdf"});
+  EXPECT_EQ(read_file(k.path / "eski.pdf"), "kullanicinin");
+  // Running it again finds nothing to do.
+  morvellan::platform::remove_download_leftovers(k.path.string());
+  EXPECT_EQ(content(k.path), std::set<std::string>{"eski.pdf"});
+}
+
+TEST(DownloadLeftovers, OnlyWhatTheClaimMarkedIsRemoved) {
+  struct Row {
+    const char* what;
+    // Changes the leftovers of a claim of `name` in `dir` (its private folder `staging`).
+    std::function<void(const fs::path& dir, const fs::path& staging)> change;
+    bool name_kept;      // the claimed name's file stays
+    bool staging_kept;   // the private folder stays
+  };
+  const Row rows[] = {
+      {"untouched", [](const fs::path&, const fs::path&) {}, false, false},
+      {"the user wrote into the claimed file",
+       [](const fs::path& dir, const fs::path&) { write_file(dir / "rapor.pdf", "kullanicinin notu"); }, true, false},
+      {"the user moved it and put an empty file of their own in its place",
+       [](const fs::path& dir, const fs::path&) {
+         fs::rename(dir / "rapor.pdf", dir / "tasindi.pdf");
+         write_file(dir / "rapor.pdf", "");
+       },
+       true, false},
+      {"the claimed name is now a link",
+       [](const fs::path& dir, const fs::path&) {
+         fs::remove(dir / "rapor.pdf");
+         write_file(dir / "hedef", "");
+         fs::create_symlink(dir / "hedef", dir / "rapor.pdf");
+       },
+       true, false},
+      {"no record: not ours",
+       [](const fs::path&, const fs::path& staging) { fs::remove(staging / morvellan::platform::kClaimRecordName); },
+       true, true},
+      {"a record of something else",
+       [](const fs::path&, const fs::path& staging) {
+         write_file(staging / morvellan::platform::kClaimRecordName, "kullanicinin notlari\n1 2\nrapor.pdf\n");
+       },
+       true, true},
+      {"a record naming a path outside the folder",
+       [](const fs::path& dir, const fs::path& staging) {
+         struct stat info {};
+         ASSERT_EQ(lstat((dir / "rapor.pdf").c_str(), &info), 0);
+         write_file(staging / morvellan::platform::kClaimRecordName,
+                    "morvellan-download-claim 1\n" + std::to_string(info.st_dev) + " " +
+                        std::to_string(info.st_ino) + "\n../rapor.pdf\n");
+       },
+       true, true},
+      {"a folder inside the private folder",
+       [](const fs::path&, const fs::path& staging) { fs::create_directory(staging / "alt"); }, false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    TempDir k;
+    claim_and_die((k.path / "rapor.pdf").string(), "yarım");
+    auto staging = staging_folders(k.path);
+    ASSERT_EQ(staging.size(), 1u);
+    const auto staging_path = k.path / *staging.begin();
+    row.change(k.path, staging_path);
+    morvellan::platform::remove_download_leftovers(k.path.string());
+    EXPECT_EQ(fs::exists(fs::symlink_status(k.path / "rapor.pdf")), row.name_kept);
+    EXPECT_EQ(fs::exists(fs::symlink_status(staging_path)), row.staging_kept);
+  }
+}
+
+TEST(DownloadLeftovers, FoldersThatOnlyLookLikeOursStay) {
+  TempDir k;
+  // A user's folder of that name, a link of that name to a folder holding a valid-looking record.
+  fs::create_directory(k.path / ".indiriliyor-kendi");
+  write_file(k.path / ".indiriliyor-kendi" / "not.txt", "kullanicinin");
+  TempDir elsewhere;
+  claim_and_die((elsewhere.path / "rapor.pdf").string(), "yarım");
+  const auto real_staging = elsewhere.path / *staging_folders(elsewhere.path).begin();
+  fs::create_symlink(real_staging, k.path / ".indiriliyor-baglanti");
+  fs::create_symlink(elsewhere.path / "rapor.pdf", k.path / "rapor.pdf");
+
+  morvellan::platform::remove_download_leftovers(k.path.string());
+  EXPECT_EQ(read_file(k.path / ".indiriliyor-kendi" / "not.txt"), "kullanicinin");
+  EXPECT_TRUE(fs::is_symlink(k.path / ".indiriliyor-baglanti"));
+  EXPECT_TRUE(fs::exists(real_staging));
+  EXPECT_TRUE(fs::exists(elsewhere.path / "rapor.pdf"));
+}
+
+TEST(DownloadLeftovers, ACompletedOrReleasedDownloadLeavesNothingToRemove) {
+  TempDir k;
+  {
+    auto place = DownloadPlace::claim((k.path / "tam.pdf").string());
+    ASSERT_TRUE(place);
+    write_like_web_view(place->write_path(), "tam veri");
+    ASSERT_TRUE(place->complete());
+  }
+  EXPECT_EQ(content(k.path), std::set<std::string>{"tam.pdf"});
+  morvellan::platform::remove_download_leftovers(k.path.string());
+  EXPECT_EQ(read_file(k.path / "tam.pdf"), "tam veri");
+}

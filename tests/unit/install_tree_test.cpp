@@ -4,9 +4,14 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "install_fixtures.hpp"
 #include "platform/update/archive.hpp"
@@ -127,6 +132,123 @@ TEST(Ownership, AFileTheUserCannotWriteIsNotOurs) {
   const std::string& text = *answer;
   EXPECT_TRUE(text.starts_with("Bu kurulum sistemin paket yöneticisiyle güncellenir")) << text;
   EXPECT_NE(text.find("yazma izni yok"), std::string::npos) << text;
+}
+
+// -- shared folders ------------------------------------------------------------------------------
+
+// Sets environment variables for one test and puts them back after it.
+class ScopedEnvironment {
+ public:
+  void set(const char* name, const std::string& value) {
+    save(name);
+    setenv(name, value.c_str(), 1);
+  }
+  void unset(const char* name) {
+    save(name);
+    unsetenv(name);
+  }
+  ~ScopedEnvironment() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second)
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      else
+        unsetenv(it->first.c_str());
+    }
+  }
+
+ private:
+  void save(const char* name) {
+    const char* value = std::getenv(name);
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+constexpr const char* xdg_variables[] = {"XDG_DATA_HOME",  "XDG_CONFIG_HOME", "XDG_CACHE_HOME",
+                                         "XDG_STATE_HOME", "XDG_DATA_DIRS",   "XDG_CONFIG_DIRS"};
+
+struct SharedRow {
+  const char* name;
+  const char* tree;  // where the client alone is installed, under the test folder (HOME is "ev",
+                     // and "bag" a link to it)
+  std::vector<std::pair<const char*, const char*>> environment;  // values under the test folder
+  const char* asked;  // the path the check is given, when not `tree` (through a link)
+  bool shared;
+};
+
+void PrintTo(const SharedRow& row, std::ostream* os) { *os << row.name; }
+
+class SharedFolder : public testing::TestWithParam<SharedRow> {};
+
+// Each tree holds the client alone, every entry listed: only where it lies decides.
+TEST_P(SharedFolder, IsNeverAnInstallTreeWhateverItHolds) {
+  TempDir dir;
+  ScopedEnvironment environment;
+  environment.set("HOME", (dir.path / "ev").string());
+  for (const char* name : xdg_variables) environment.unset(name);
+  for (const auto& [name, value] : GetParam().environment) {
+    std::string list;
+    // A list names each entry under the test folder, separated as given.
+    for (std::string_view rest = value; !rest.empty();) {
+      auto colon = rest.find(':');
+      if (!list.empty()) list += ":";
+      list += (dir.path / rest.substr(0, colon)).string();
+      rest = colon == std::string_view::npos ? "" : rest.substr(colon + 1);
+    }
+    environment.set(name, list);
+  }
+  const auto tree = dir.path / GetParam().tree;
+  make_tree(tree, package_tree("3.1.0"));
+  fs::create_directories(dir.path / "ev");
+  fs::create_symlink(dir.path / "ev", dir.path / "bag");
+  const auto asked = GetParam().asked ? dir.path / GetParam().asked : tree;
+
+  auto r = check_tree_is_ours(asked);
+  if (!GetParam().shared) {
+    EXPECT_TRUE(r) << r.error().message;
+    return;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message.starts_with("Bu kurulum sistemin paket yöneticisiyle güncellenir"))
+      << r.error().message;
+  EXPECT_NE(r.error().message.find("başka programların da kullandığı ortak bir klasör"), std::string::npos)
+      << r.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedFolder,
+    testing::Values(
+        // The per-user install's own folder is the client's alone.
+        SharedRow{"AFolderOfItsOwn", "ev/.local/lib/morvellan-client/app", {}, nullptr, false},
+        SharedRow{"TheHomeFolder", "ev", {}, nullptr, true},
+        // As `cmake --install --prefix ~/.local` lays it out.
+        SharedRow{"DotLocal", "ev/.local", {}, nullptr, true},
+        SharedRow{"DotLocalThroughALink", "ev/.local", {}, "bag/.local", true},
+        SharedRow{"DotLocalWithATrailingDotDot", "ev/.local", {}, "ev/.local/bin/..", true},
+        SharedRow{"DataHomeDefault", "ev/.local/share", {}, nullptr, true},
+        SharedRow{"ConfigHomeDefault", "ev/.config", {}, nullptr, true},
+        SharedRow{"CacheHomeDefault", "ev/.cache", {}, nullptr, true},
+        SharedRow{"StateHomeDefault", "ev/.local/state", {}, nullptr, true},
+        SharedRow{"DataHomeSet", "veri", {{"XDG_DATA_HOME", "veri"}}, nullptr, true},
+        SharedRow{"DataHomeSetThroughALink", "ev/veri", {{"XDG_DATA_HOME", "bag/veri"}}, nullptr, true},
+        SharedRow{"ConfigHomeSet", "ayar", {{"XDG_CONFIG_HOME", "ayar"}}, nullptr, true},
+        SharedRow{"CacheHomeSet", "onbellek", {{"XDG_CACHE_HOME", "onbellek"}}, nullptr, true},
+        SharedRow{"StateHomeSet", "durum", {{"XDG_STATE_HOME", "durum"}}, nullptr, true},
+        SharedRow{"ADataDirsEntry", "paylasim/b", {{"XDG_DATA_DIRS", "paylasim/a:paylasim/b"}}, nullptr, true},
+        SharedRow{"AConfigDirsEntry", "xdg", {{"XDG_CONFIG_DIRS", "xdg"}}, nullptr, true},
+        // A folder below a shared one is a folder of its own.
+        SharedRow{"BelowADataDirsEntry", "paylasim/a/uygulama", {{"XDG_DATA_DIRS", "paylasim/a"}}, nullptr,
+                  false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(SharedFolder, SystemPrefixesAreRefusedAsShared) {
+  for (const char* prefix : {"/", "/usr", "/usr/local", "/opt"}) {
+    std::error_code error_code;
+    if (!fs::is_directory(prefix, error_code)) continue;
+    auto r = check_tree_is_ours(prefix);
+    ASSERT_FALSE(r) << prefix;
+    EXPECT_NE(r.error().message.find("ortak bir klasör"), std::string::npos) << r.error().message;
+  }
 }
 
 // -- the unpacked package ------------------------------------------------------------------------

@@ -153,9 +153,10 @@ std::string relabel(const std::string& signature, const char* algorithm) {
   return join(s);
 }
 
-TEST_F(Minisign, GoodSignatureVerifies) {
+TEST_F(Minisign, GoodSignatureVerifiesAndGivesItsTrustedComment) {
   auto r = verify_signature(key(material->key_a), material->signature_a, byte_span(material->file));
-  EXPECT_TRUE(r) << r.error().message;
+  ASSERT_TRUE(r) << r.error().message;
+  EXPECT_EQ(*r, "sürüm 3.2.0");
 }
 
 TEST_F(Minisign, SignatureFileMayComeBase64Encoded) {

@@ -12,6 +12,7 @@
 
 #include "navigation/window_policy.hpp"
 #include "gtk/web/page_guard.hpp"
+#include "platform/web/content_disposition.hpp"
 
 using morvellan::platform::failed_load_verdict;
 using morvellan::platform::is_attachment_disposition;

@@ -313,6 +313,34 @@ TEST_F(Install, CleanUpRemovesOnlyFoldersWithTheMark) {
   EXPECT_EQ(siblings(), (std::set<std::string>{".morvellan.yeni-abc123", "morvellan"}));
 }
 
+// A folder of the user's that looks like a tree the updater kept (marked, a whole old version),
+// and <prefix>.eski a link to it: neither the clean-up nor the roll-back goes through the link.
+TEST_F(Install, AKeptTreeThatIsALinkIsNeverFollowed) {
+  const auto users = base_dir_ / "belgelerim";
+  write_file(users / "not.txt", "kaybolmasın");
+  write_file(users / mark, "");
+  for (const auto& [path, content] : tree_of(package_tree("3.0.0")))
+    if (content != "/" && !content.starts_with("-> ")) write_file(users / path, content);
+  const auto users_tree = tree(users, true);
+  fs::create_symlink(users, old_install_path(place_));
+
+  remove_old_install(place_);
+  EXPECT_EQ(tree(users, true), users_tree);
+  EXPECT_TRUE(fs::is_symlink(old_install_path(place_)));
+
+  auto r = roll_back_install(place_);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find("bir bağlantı"), std::string::npos) << r.error().message;
+  EXPECT_EQ(tree(users, true), users_tree);
+  EXPECT_EQ(tree(place_.root, true), old_tree_);
+  EXPECT_TRUE(fs::is_symlink(old_install_path(place_)));
+
+  // An install refuses it as before, and leaves it and the folder it leads to alone.
+  EXPECT_FALSE(install(package_tree("3.2.0"), place_, "3.2.0"));
+  EXPECT_EQ(tree(users, true), users_tree);
+  EXPECT_EQ(tree(place_.root, true), old_tree_);
+}
+
 // -- the probe run before the hand-over ----------------------------------------------------------
 
 std::string read_whole(const fs::path& path) { return read_file(path); }

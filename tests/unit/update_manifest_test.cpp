@@ -7,10 +7,12 @@
 
 namespace {
 
+using morvellan::platform::check_release_comment;
 using morvellan::platform::max_manifest_size;
 using morvellan::platform::parse_manifest;
 using morvellan::platform::parse_version;
 using morvellan::platform::platform_key;
+using morvellan::platform::release_comment;
 
 const std::string platform_name = std::string(platform_key());
 
@@ -131,6 +133,61 @@ TEST(UpdateManifest, NotesAndDateMayBeMissing) {
                           platform_name, running());
   ASSERT_TRUE(r) << r.error().message;
   EXPECT_TRUE(r->has_value());
+}
+
+// -- the signature's trusted comment binds the package to one release and platform -----------------
+
+TEST(ReleaseComment, NamesTheProductVersionAndPlatform) {
+  EXPECT_EQ(release_comment("3.2.0", "linux-x86_64"), "morvellan 3.2.0 linux-x86_64");
+}
+
+struct CommentRow {
+  const char* name;
+  std::string comment;
+  bool accepted;
+};
+
+void PrintTo(const CommentRow& row, std::ostream* os) { *os << row.name; }
+
+class ReleaseCommentCheck : public testing::TestWithParam<CommentRow> {};
+
+TEST_P(ReleaseCommentCheck, OnlyTheOfferedReleaseForThisPlatformIsTaken) {
+  morvellan::platform::Update update{"3.2.0", "", "", "https://localhost/p.tar.gz", "imza"};
+  auto r = check_release_comment(GetParam().comment, update, platform_name);
+  if (GetParam().accepted) {
+    EXPECT_TRUE(r) << r.error().message;
+    return;
+  }
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().message.starts_with("paketin imzası bu sürüm ve platform için değil")) << r.error().message;
+  EXPECT_NE(r.error().message.find("beklenen \"morvellan 3.2.0 " + platform_name + "\""), std::string::npos)
+      << r.error().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReleaseCommentCheck,
+    testing::Values(CommentRow{"TheOfferedRelease", "morvellan 3.2.0 " + platform_name, true},
+                    // A withdrawn or older release's package offered as 3.2.0.
+                    CommentRow{"AnotherVersion", "morvellan 3.1.5 " + platform_name, false},
+                    CommentRow{"APreReleaseOfIt", "morvellan 3.2.0-rc.1 " + platform_name, false},
+                    CommentRow{"AnotherPlatform", "morvellan 3.2.0 windows-x86_64", false},
+                    CommentRow{"AnotherProduct", "baska 3.2.0 " + platform_name, false},
+                    // What minisign writes when no comment is given.
+                    CommentRow{"MinisignsDefault", "timestamp:1735787045\tfile:paket.tar.gz\thashed", false},
+                    CommentRow{"Empty", "", false},
+                    CommentRow{"ExtraSpace", "morvellan  3.2.0 " + platform_name, false},
+                    CommentRow{"MoreAfterIt", "morvellan 3.2.0 " + platform_name + " deneme", false}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+TEST(ReleaseCommentCheck, ShowsTheServersCommentOnlyAsPlainShortText) {
+  morvellan::platform::Update update{"3.2.0", "", "", "", ""};
+  auto r = check_release_comment("morvellan 3.2.0\x1b[2J\u202e" + std::string(300, 'x'), update, platform_name);
+  ASSERT_FALSE(r);
+  const auto& message = r.error().message;
+  EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
+  EXPECT_EQ(message.find("\u202e"), std::string::npos) << message;
+  EXPECT_NE(message.find("imzada \"morvellan 3.2.0?[2J???xxx"), std::string::npos) << message;
+  EXPECT_LT(message.size(), 250u) << message;
 }
 
 }  // namespace

@@ -76,6 +76,8 @@ Result<RemotePattern> compile_remote_pattern(std::string_view pattern) {
   // Canonical form as the URL parser gives it: lower-case and IDNA host, no default port.
   auto url = parse_url(scheme + "://" + std::string(authority) + "/");
   if (!url || !url->has_host() || url->hostname().empty()) return unsupported("host ya da port geçersiz");
+  // The parser decodes escapes in a host: "%2A" would come out as a '*' the text above didn't show.
+  if (std::ranges::any_of(url->hostname(), is_pattern_special_char)) return unsupported("host düz bir ad değil");
   return RemotePattern{scheme, std::string(url->hostname()), std::string(url->port())};
 }
 
@@ -88,12 +90,13 @@ bool glob_matches(std::string_view pattern, std::string_view text) {
   std::size_t at_pattern = 0, at_text = 0;
   std::size_t star = std::string_view::npos, backtrack = 0;
   while (at_text < text.size()) {
-    if (at_pattern < pattern.size() && (pattern[at_pattern] == '?' || pattern[at_pattern] == text[at_text])) {
-      ++at_pattern;
-      ++at_text;
-    } else if (at_pattern < pattern.size() && pattern[at_pattern] == '*') {
+    // A '*' is a wildcard first, also where the text holds a '*' itself.
+    if (at_pattern < pattern.size() && pattern[at_pattern] == '*') {
       star = at_pattern++;
       backtrack = at_text;
+    } else if (at_pattern < pattern.size() && (pattern[at_pattern] == '?' || pattern[at_pattern] == text[at_text])) {
+      ++at_pattern;
+      ++at_text;
     } else if (star != std::string_view::npos) {
       at_pattern = star + 1;
       at_text = ++backtrack;

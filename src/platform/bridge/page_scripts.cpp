@@ -1,6 +1,11 @@
 #include "platform/bridge/page_scripts.hpp"
 
+#include "platform/bridge/wire.hpp"
+
 namespace morvellan::platform {
+
+// The transport script spells the call limit out; it must be the program's.
+static_assert(max_call_size == 1048576, "the transport script's limit is written as 1048576");
 
 // The page's world. Everything the object relies on is taken at document start, before any page
 // script runs, so a page that later replaces fetch, JSON, Promise or dispatchEvent only changes
@@ -108,6 +113,30 @@ const std::string_view transport_script = R"js((() => {
   // The program's handler exists in this world only; the page's world has no way to post to it.
   const handler = window.webkit.messageHandlers.morvellanBridge;
   const unavailable = JSON.stringify({ hata: "Bridge unavailable" });
+  const tooLarge = JSON.stringify({ hata: "Invalid bridge call: too large" });
+
+  // The program's limit on a call, in bytes of its UTF-8 text: a larger one is refused here, in
+  // the web process, before any of it crosses to the program. A UTF-16 unit takes one to three
+  // bytes (a surrogate pair four, a lone surrogate the three of U+FFFD), so only texts between
+  // a third of the limit and the limit need counting.
+  const maxCallSize = 1048576;
+  const exceedsLimit = (text) => {
+    const length = text.length;
+    if (length > maxCallSize) return true;
+    if (length * 3 <= maxCallSize) return false;
+    let bytes = 0;
+    for (let i = 0; i < length; i++) {
+      const unit = text.charCodeAt(i);
+      if (unit < 0x80) bytes += 1;
+      else if (unit < 0x800) bytes += 2;
+      else if (unit >= 0xd800 && unit <= 0xdbff && i + 1 < length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+        bytes += 4;
+        i++;
+      } else bytes += 3;
+      if (bytes > maxCallSize) return true;
+    }
+    return false;
+  };
 
   // A call is "<call number> <call text>", its reply "<call number> <reply body>": the body goes
   // back unread, and the page's object reads it (and refuses what isn't a reply object).
@@ -129,7 +158,13 @@ const std::string_view transport_script = R"js((() => {
     };
     // The caller is named by the document's own origin as this world sees it ("null" for
     // sandboxed and data frames), which nothing in the page can change.
-    handler.postMessage(self.origin + " " + detail.slice(space + 1)).then(answer, () => answer(unavailable));
+    const call = detail.slice(space + 1);
+    if (exceedsLimit(call)) {
+      // Refused as the program would refuse it, after the call has returned, as a reply would be.
+      Promise.resolve().then(() => answer(tooLarge));
+      return;
+    }
+    handler.postMessage(self.origin + " " + call).then(answer, () => answer(unavailable));
   }, true);
 })();
 )js";

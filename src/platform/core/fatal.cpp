@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+// Windows ends the process through its fail-fast service instead (win32/core/fatal.cpp).
+#ifndef _WIN32
 namespace morvellan::platform {
 
 void fatal_exit(std::string_view report) {
@@ -13,3 +15,4 @@ void fatal_exit(std::string_view report) {
 }
 
 }  // namespace morvellan::platform
+#endif

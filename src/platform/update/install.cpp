@@ -26,9 +26,16 @@ std::string staging_prefix(const InstallPlace& location) {
 
 fs::path mark_of(const fs::path& tree) { return tree / updater_mark_name; }
 
+// A folder itself, never a link to one: <prefix>.eski and the unpacking folders lie beside the
+// install, where anyone who can write there could put a link to a folder of the user's.
+bool is_real_dir(const fs::path& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 bool has_mark(const fs::path& tree) {
   struct stat info;
-  return lstat(mark_of(tree).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  return is_real_dir(tree) && lstat(mark_of(tree).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool write_mark(const fs::path& tree) {
@@ -43,6 +50,7 @@ void remove_mark(const fs::path& tree) { unlink(mark_of(tree).c_str()); }
 // Removes a tree the updater marked, the mark last: a removal cut short leaves a tree still
 // marked (or an empty folder), which the next start removes in turn.
 Result<> remove_marked_tree(const fs::path& tree) {
+  if (!is_real_dir(tree)) return error(tree.string() + " bir klasör değil; silinmedi");
   std::error_code error_code;
   for (fs::directory_iterator it(tree, error_code), end; !error_code && it != end; it.increment(error_code)) {
     if (it->path().filename() == updater_mark_name) continue;
@@ -181,6 +189,9 @@ Result<> install_package(std::span<const std::uint8_t> package, const InstallPla
 
 Result<> roll_back_install(const InstallPlace& location) {
   const auto old = old_install_path(location);
+  struct stat old_stat;
+  if (lstat(old.c_str(), &old_stat) == 0 && S_ISLNK(old_stat.st_mode))
+    return error("önceki sürüm geri konamadı: " + old.string() + " bir bağlantı, izlenmez");
   if (!has_mark(old)) return error("önceki sürüm bulunamadı (" + old.string() + ")");
   std::string tmpl = (location.root.parent_path() / (staging_prefix(location) + "XXXXXX")).string();
   if (!mkdtemp(tmpl.data())) return error("önceki sürüm geri konamadı: " + system_error(errno));

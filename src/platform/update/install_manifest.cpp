@@ -1,8 +1,10 @@
 #include "platform/update/install_manifest.hpp"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <system_error>
@@ -80,6 +82,8 @@ Result<InstallManifest> parse_install_manifest(std::string_view text) {
   return manifest;
 }
 
+// The Windows backend reads the file itself (win32/update/install_tree.cpp).
+#ifndef _WIN32
 Result<InstallManifest> read_install_manifest(const std::filesystem::path& root) {
   const auto path = root / install_manifest_path;
   // O_NOFOLLOW: the list is a file of the tree, never a link out of it.
@@ -104,5 +108,6 @@ Result<InstallManifest> read_install_manifest(const std::filesystem::path& root)
                  "): " + std::error_code(code, std::generic_category()).message());
   return parse_install_manifest(text);
 }
+#endif
 
 }  // namespace morvellan::platform

@@ -1,14 +1,19 @@
 #include "platform/update/install_tree.hpp"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/update/install_manifest.hpp"
 
@@ -44,6 +49,43 @@ Result<> walk(const fs::path& root, const std::string& relative,
   }
   if (error_code) return error((root / relative).string() + " okunamadı: " + error_code.message());
   return {};
+}
+
+// Folders other programs and the desktop share, as this process's environment names them: an
+// update swaps its tree as a whole, so none of them is ever one, whatever it holds now.
+std::vector<fs::path> shared_prefixes() {
+  std::vector<fs::path> prefixes{"/", "/usr", "/usr/local", "/opt", "/etc/xdg", "/usr/share", "/usr/local/share"};
+  std::vector<fs::path> homes;
+  if (const char* home = std::getenv("HOME"); home && *home) homes.emplace_back(home);
+  if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir && *entry->pw_dir)
+    homes.emplace_back(entry->pw_dir);
+  for (const auto& home : homes)
+    for (const char* below : {"", ".local", ".local/share", ".config", ".cache", ".local/state", ".local/bin"})
+      prefixes.push_back(*below ? home / below : home);
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+    if (const char* value = std::getenv(name); value && *value) prefixes.emplace_back(value);
+  for (const char* name : {"XDG_DATA_DIRS", "XDG_CONFIG_DIRS"}) {
+    const char* value = std::getenv(name);
+    for (std::string_view rest = value ? value : ""; !rest.empty();) {
+      auto colon = rest.find(':');
+      if (auto entry = rest.substr(0, colon); !entry.empty()) prefixes.emplace_back(entry);
+      rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+    }
+  }
+  return prefixes;
+}
+
+// The shared folder `root` is, after both are resolved (links, "..", a trailing "/").
+std::optional<fs::path> shared_prefix_of(const fs::path& root) {
+  std::error_code error_code;
+  const auto resolved = fs::canonical(root, error_code);
+  if (error_code) return std::nullopt;
+  for (const auto& prefix : shared_prefixes()) {
+    if (!prefix.is_absolute()) continue;
+    auto shared = fs::canonical(prefix, error_code);
+    if (!error_code && shared == resolved) return prefix;
+  }
+  return std::nullopt;
 }
 
 bool is_top_mark(const std::string& path) { return path == updater_mark_name; }
@@ -115,6 +157,8 @@ Result<> check_tree_is_ours(const fs::path& root) {
   struct stat info;
   if (lstat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     return std::unexpected(not_ours(root, "kurulum klasörü bulunamadı"));
+  if (auto shared = shared_prefix_of(root))
+    return std::unexpected(not_ours(root, shared->string() + " başka programların da kullandığı ortak bir klasör"));
   auto manifest = read_install_manifest(root);
   if (!manifest) return std::unexpected(not_ours(root, manifest.error().message));
   if (access(root.c_str(), W_OK) != 0) return std::unexpected(not_ours(root, "klasöre yazma izni yok"));

@@ -56,7 +56,10 @@ Result<InstallPlace> UpdateClient::download_and_install(const Update& update,
   // The bytes verified are the bytes unpacked: nothing is read again from anywhere.
   std::span<const std::uint8_t> package(reinterpret_cast<const std::uint8_t*>(response->body.data()),
                                         response->body.size());
-  if (auto r = verify_signature(key_, update.signature, package); !r) return std::unexpected(r.error());
+  auto comment = verify_signature(key_, update.signature, package);
+  if (!comment) return std::unexpected(comment.error());
+  // The signature holds for some release of ours; it must be this one, for this platform.
+  if (auto r = check_release_comment(*comment, update, platform_key()); !r) return std::unexpected(r.error());
   if (auto r = install_package(package, *location, {update.version, settings_.reference_executable}); !r)
     return std::unexpected(r.error());
   return *location;

@@ -18,10 +18,33 @@ Result<std::string> string_field(const Json& obj, const char* name, bool require
   return it->get<std::string>();
 }
 
+// The comment as the user may see it: printable ASCII only, cut short. It comes from the server.
+std::string shown_comment(std::string_view comment) {
+  constexpr std::size_t max_shown = 80;
+  std::string shown;
+  for (char c : comment.substr(0, max_shown)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  if (comment.size() > max_shown) shown += "\u2026";
+  return shown;
+}
+
 }  // namespace
 
+std::string release_comment(std::string_view version, std::string_view platform) {
+  return "morvellan " + std::string(version) + " " + std::string(platform);
+}
+
+Result<> check_release_comment(std::string_view trusted_comment, const Update& update,
+                               std::string_view platform) {
+  const auto expected = release_comment(update.version, platform);
+  if (trusted_comment == expected) return {};
+  return error("paketin imzası bu sürüm ve platform için değil (imzada \"" + shown_comment(trusted_comment) +
+               "\", beklenen \"" + expected + "\")");
+}
+
 std::string_view platform_key() {
-#if defined(__x86_64__)
+#if defined(_WIN32) && defined(__x86_64__)
+  return "windows-x86_64";
+#elif defined(__x86_64__)
   return "linux-x86_64";
 #elif defined(__aarch64__)
   return "linux-aarch64";

@@ -78,7 +78,7 @@ Result<PublicKey> parse_public_key(std::string_view base64_file) {
   return parse_public_key_file(std::string_view(reinterpret_cast<const char*>(file->data()), file->size()));
 }
 
-Result<> verify_signature(const PublicKey& key, std::string_view signature,
+Result<std::string> verify_signature(const PublicKey& key, std::string_view signature,
                           std::span<const std::uint8_t> data) {
   if (!sodium_ready()) return error("imza doğrulaması başlatılamadı");
 
@@ -125,7 +125,7 @@ Result<> verify_signature(const PublicKey& key, std::string_view signature,
   if (crypto_sign_verify_detached(global_signature->data(), global_message.data(), global_message.size(),
                                   key.key.data()) != 0)
     return error("paket imzasının güvenilir açıklaması doğrulanamadı");
-  return {};
+  return std::string(comment);
 }
 
 }  // namespace morvellan::platform

@@ -7,7 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sstream>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace morvellan::platform {
 namespace {
@@ -33,7 +36,99 @@ void remove_dir(const std::string& dir) {
   rmdir(dir.c_str());
 }
 
+constexpr std::string_view kClaimRecordHeader = "morvellan-download-claim 1";
+
+std::string claim_record(std::uint64_t device, std::uint64_t inode, const std::string& name) {
+  std::ostringstream record;
+  record << kClaimRecordHeader << '\n' << device << ' ' << inode << '\n' << name << '\n';
+  return record.str();
+}
+
+struct ClaimRecord {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::string name;
+};
+
+std::optional<ClaimRecord> read_claim_record(int staging_fd) {
+  int fd = openat(staging_fd, kClaimRecordName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  // A record is a few dozen bytes; a name at most a few hundred.
+  char buffer[8192];
+  ssize_t length = read(fd, buffer, sizeof buffer);
+  close(fd);
+  if (length <= 0 || static_cast<std::size_t>(length) == sizeof buffer) return std::nullopt;
+  std::istringstream in(std::string(buffer, static_cast<std::size_t>(length)));
+  std::string header, ids, name;
+  if (!std::getline(in, header) || header != kClaimRecordHeader) return std::nullopt;
+  if (!std::getline(in, ids) || !std::getline(in, name)) return std::nullopt;
+  ClaimRecord record;
+  std::istringstream numbers(ids);
+  if (!(numbers >> record.device >> record.inode)) return std::nullopt;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return std::nullopt;
+  record.name = std::move(name);
+  return record;
+}
+
+void remove_leftover(int dir_fd, const char* staging_name) {
+  struct stat info {};
+  if (fstatat(dir_fd, staging_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != getuid())
+    return;
+  int staging_fd = openat(dir_fd, staging_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (staging_fd < 0) return;
+  auto record = read_claim_record(staging_fd);
+  if (!record) {
+    close(staging_fd);
+    return;
+  }
+  struct stat claimed {};
+  if (fstatat(dir_fd, record->name.c_str(), &claimed, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(claimed.st_mode) &&
+      claimed.st_size == 0 && claimed.st_dev == record->device && claimed.st_ino == record->inode)
+    unlinkat(dir_fd, record->name.c_str(), 0);
+  // The folder holds only what the web view wrote and the record; a folder inside it, which
+  // nothing of ours makes, keeps the folder.
+  if (DIR* folder = fdopendir(staging_fd)) {
+    while (dirent* entry = readdir(folder)) {
+      if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+      unlinkat(dirfd(folder), entry->d_name, 0);
+    }
+    closedir(folder);
+  } else {
+    close(staging_fd);
+  }
+  unlinkat(dir_fd, staging_name, AT_REMOVEDIR);
+}
+
 }  // namespace
+
+FileNameRules file_name_rules(const std::string& dir) {
+  FileNameRules rules = kPosixFileNames;
+  errno = 0;
+  // -1 with errno unchanged: no limit; -1 otherwise: the usual one.
+  if (long name_max = pathconf(dir.c_str(), _PC_NAME_MAX); name_max > 0)
+    rules.max_name_bytes = static_cast<std::size_t>(name_max);
+  else if (name_max < 0 && errno == 0)
+    rules.max_name_bytes = kNoLimit;
+  return rules;
+}
+
+void remove_download_leftovers(const std::string& dir) {
+  int dir_fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd < 0) return;
+  DIR* folder = fdopendir(dup(dir_fd));
+  if (!folder) {
+    close(dir_fd);
+    return;
+  }
+  // Names first: removing entries while reading the folder may skip others.
+  std::vector<std::string> staging;
+  while (dirent* entry = readdir(folder))
+    if (std::string_view(entry->d_name).starts_with(kStagingPrefix)) staging.emplace_back(entry->d_name);
+  closedir(folder);
+  for (const auto& name : staging) remove_leftover(dir_fd, name.c_str());
+  close(dir_fd);
+}
 
 std::optional<std::string> downloads_dir_for(const char* configured, const std::string& home) {
   struct stat home_info {};
@@ -78,7 +173,7 @@ Result<DownloadPlace> DownloadPlace::claim(const std::string& target) {
   place.inode_ = info.st_ino;
   place.empty_ = false;
   // Beside the target, so the finished file is moved in by a rename on the same file system.
-  std::string tmpl = parent_dir(target) + "/.indiriliyor-XXXXXX";
+  std::string tmpl = parent_dir(target) + "/" + kStagingPrefix + "XXXXXX";
   if (!mkdtemp(tmpl.data())) {
     code = errno;
     place.release();
@@ -86,6 +181,21 @@ Result<DownloadPlace> DownloadPlace::claim(const std::string& target) {
   }
   place.dir_ = tmpl;
   place.write_path_ = tmpl + "/indirme";
+  // Without its record an interrupted download's leftovers could never be told apart.
+  const auto record = claim_record(info.st_dev, info.st_ino, target.substr(target.rfind('/') + 1));
+  const auto record_path = tmpl + "/" + kClaimRecordName;
+  int record_fd = open(record_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  bool written = record_fd >= 0 && write(record_fd, record.data(), record.size()) ==
+                                       static_cast<ssize_t>(record.size());
+  code = errno;
+  if (record_fd >= 0 && close(record_fd) != 0 && written) {
+    written = false;
+    code = errno;
+  }
+  if (!written) {
+    place.release();
+    return std::unexpected(system_error(record_path, code));
+  }
   return place;
 }
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "gtk/core/gobject.hpp"
+#include "gtk/desktop/notification_body.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "gtk/shell/shell_gtk.hpp"
 
@@ -10,6 +11,13 @@ namespace morvellan::platform {
 namespace {
 
 using Handler = std::function<void(const std::string& target)>;
+
+// GIO picks its way to the notification server once a process, at the first notification; so is
+// whether that server renders markup in bodies.
+bool bodies_are_markup(GApplication* application) {
+  static const bool markup = server_renders_body_markup(g_application_get_dbus_connection(application));
+  return markup;
+}
 
 void on_activate(GSimpleAction*, GVariant* parameter, gpointer data) {
   if (!parameter || !g_variant_is_of_type(parameter, G_VARIANT_TYPE_STRING)) return;
@@ -24,7 +32,11 @@ void show_notification(const App& app, const std::string& title, const std::opti
   auto* gtk = gtk_application(app);
   if (!gtk) return;
   auto notification = GRef<GNotification>::adopt(g_notification_new(title.c_str()));
-  if (body) g_notification_set_body(notification.get(), body->c_str());
+  // A body is a page's text or a server's file name: never markup.
+  if (body)
+    g_notification_set_body(notification.get(), bodies_are_markup(G_APPLICATION(gtk))
+                                                     ? escape_body_markup(*body).c_str()
+                                                     : body->c_str());
   if (click) {
     // The desktop's notification server reports the click; GIO runs the action in this process.
     const std::string action = "app." + click->action;

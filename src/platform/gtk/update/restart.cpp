@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 
 #include "gtk/core/gobject.hpp"
 #include "gtk/shell/shell_gtk.hpp"
+#include "gtk/update/trial_watcher.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/update/probe.hpp"
 
@@ -82,6 +84,11 @@ Result<> restart(const App& app, const InstallPlace& location, std::chrono::mill
   if (auto probe = probe_executable(location.executable, probe_timeout); !probe)
     return std::unexpected(rolled_back(location, probe.error().message));
 
+  // The new version is on trial until its first window is on screen; the watcher keeps the old
+  // tree until then and puts it back when it doesn't get there.
+  auto channel = start_trial_watcher(location, app.settings().id);
+  if (!channel) return std::unexpected(rolled_back(location, channel.error().message));
+
   // Ending the program this way skips the end of the event loop: save the windows' places here.
   // The check runs off the UI thread; window geometry is read on it.
   run_on_ui([&] { app.save_placement(); });
@@ -92,11 +99,19 @@ Result<> restart(const App& app, const InstallPlace& location, std::chrono::mill
   const std::string& name = app.settings().id;
   if (connection) bus_name_call(connection, "ReleaseName", name);
 
+  // The channel is the new version's: kept across the exec and named in its environment.
+  Environment environment(trial_channel_variable, std::to_string(*channel));
+  fcntl(*channel, F_SETFD, 0);
+
   std::string path = location.executable.string();
   char* argv[] = {path.data(), nullptr};
-  execv(path.c_str(), argv);
+  execve(path.c_str(), argv, environment.get());
   int code = errno;
 
+  // Still the old version: the watcher stands down, and the old tree comes back here.
+  const char called_off = trial_called_off;
+  (void)send(*channel, &called_off, 1, MSG_NOSIGNAL);
+  close(*channel);
   if (connection) bus_name_call(connection, "RequestName", name);
   return std::unexpected(rolled_back(location, "yeni sürüm başlatılamadı: " + system_error(code)));
 }

@@ -7,6 +7,7 @@
 #include "gtk/core/gobject.hpp"
 #include "gtk/web/downloads.hpp"
 #include "gtk/web/page_guard.hpp"
+#include "platform/web/content_disposition.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -112,17 +113,6 @@ ResponseFacts response_facts(WebKitResponsePolicyDecision* decision) {
     }
   }
   return facts;
-}
-
-bool is_attachment_disposition(std::string_view value) {
-  constexpr std::string_view blanks = " \t\n\r\f";
-  value = value.substr(0, value.find(';'));
-  const auto first = value.find_first_not_of(blanks);
-  if (first == std::string_view::npos) return false;
-  value = value.substr(first, value.find_last_not_of(blanks) - first + 1);
-  constexpr std::string_view attachment = "attachment";
-  return value.size() == attachment.size() &&
-         g_ascii_strncasecmp(value.data(), attachment.data(), attachment.size()) == 0;
 }
 
 namespace {

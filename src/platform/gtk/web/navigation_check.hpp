@@ -36,10 +36,6 @@ NavigationDecision navigation_action_decision(WebKitWebView* view, const WindowH
 // The facts of the response to a navigation of the page or of a frame in it.
 ResponseFacts response_facts(WebKitResponsePolicyDecision* decision);
 
-// Whether a Content-Disposition value says "attachment" as the engine itself reads it: the text
-// before the first ';', without surrounding blanks, in any case. The parameters need not parse.
-bool is_attachment_disposition(std::string_view value);
-
 // A failed load of the page: what shows instead. Loads the guard stopped fail on purpose and
 // show nothing; any other failure is told to the window's load_failed handler with its cause
 // (`error` null: a certificate refused) and whether the desktop has a network at all.

@@ -46,6 +46,23 @@ void add_message_filter(Shell& shell, MessageFilter filter);
 void add_window_hook(const App& app, WindowHook hook);
 void add_message_filter(const App& app, MessageFilter filter);
 
+// The open window whose web view is `view`; UI thread.
+std::optional<Window> find_window(const App& app, ICoreWebView2* view);
+// The same as add_web_view_hook(Shell&…), once the shell runs.
+void add_web_view_hook(const App& app, WebViewHook hook);
+
+// For the backend's own tests under Wine, which has no WebView2 runtime: the shell runs without
+// one, and windows are made without their web view (frame, title, sizes, placement, menus and the
+// instance guard all work). The client itself never calls it: a missing runtime is a start
+// failure there.
+void allow_windows_without_web_view(Shell& shell);
+
+// The taskbar overlay: the desktop room (which ranks above the shell and owns ITaskbarList3 and
+// the badge icon) installs how a window's overlay is set; Window::set_badge calls it with the
+// window's top-level window (null clears the overlay). UI thread; replaces any earlier one.
+using TaskbarOverlay = std::function<Result<>(HWND, const Image*)>;
+void set_taskbar_overlay(TaskbarOverlay overlay);
+
 // Window messages of the backend's own, above WM_APP; each room takes one and handles it in the
 // window procedure hooks it registers with add_window_hook (through SetWindowSubclass).
 inline constexpr UINT message_notification_click = WM_APP + 1;

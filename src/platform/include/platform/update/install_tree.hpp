@@ -15,10 +15,12 @@ namespace morvellan::platform {
 // at the top of the install itself it is the trace of an interrupted swap and is allowed.
 inline constexpr std::string_view updater_mark_name = ".morvellan-updater";
 
-// Every entry under `root`, links not followed, is listed in the root's install manifest and the
-// user can write it, and the root's parent is writable: then swapping the tree takes nothing
-// away from another program. Otherwise an error saying the system's package manager updates
-// this installation.
+// `root` is not a folder other programs share, whatever it holds now (/, /usr, /usr/local, /opt,
+// HOME, ~/.local, an XDG base folder or an entry of XDG_DATA_DIRS or XDG_CONFIG_DIRS, compared
+// with links resolved); every entry under it, links not followed, is listed in the root's install
+// manifest and the user can write it; and the root's parent is writable: then swapping the tree
+// takes nothing away from another program. Otherwise an error saying the system's package
+// manager updates this installation.
 Result<> check_tree_is_ours(const std::filesystem::path& root);
 
 // An unpacked package: its install manifest is valid and lists exactly what the tree holds (the

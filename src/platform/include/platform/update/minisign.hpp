@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "platform/core/error.hpp"
@@ -22,8 +23,9 @@ Result<PublicKey> parse_public_key_file(std::string_view file);
 
 // Verifies `data` against a signature file (the four-line .minisig text, or base64 of it).
 // Only prehashed ("ED") signatures are taken, and the global signature over the signature and
-// the trusted comment must verify too. Any doubt is an error.
-Result<> verify_signature(const PublicKey& key, std::string_view signature,
+// the trusted comment must verify too. Any doubt is an error. Returns the trusted comment (the
+// text after "trusted comment: "), which only a holder of the secret key can have written.
+Result<std::string> verify_signature(const PublicKey& key, std::string_view signature,
                           std::span<const std::uint8_t> data);
 
 }  // namespace morvellan::platform

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/core/error.hpp"
+#include "platform/web/file_names.hpp"
 
 namespace morvellan::platform {
 
@@ -25,10 +26,28 @@ std::optional<std::string> downloads_dir_for(const char* configured, const std::
 // there would follow it out of the folder). A failure to read the metadata counts as nothing.
 bool path_is_taken(const std::string& path);
 
+// The names the file system of the folder `dir` takes (Linux: its own name limit, as pathconf
+// reports it; Windows: kWindowsFileNames).
+FileNameRules file_name_rules(const std::string& dir);
+
+// The private folder of one download, beside its claimed name: ".indiriliyor-" and a random part.
+inline constexpr const char* kStagingPrefix = ".indiriliyor-";
+// The record in it that names the claimed file, so that what an interrupted run left behind can
+// be told from a user's own files.
+inline constexpr const char* kClaimRecordName = "claim";
+
+// Removes what downloads in `dir` left when the client ended in their middle: each private folder
+// whose record is intact (a folder of the user's, named so and holding a valid record), with what
+// the web view had written in it, and the empty file that held its name, when that is still the
+// very file the claim made and still empty. A folder without a valid record, and any file that is
+// not the claim's (replaced, written to, linked), stays as it is. Run before any download starts.
+void remove_download_leftovers(const std::string& dir);
+
 // A claimed place for one download. The name is held by an empty file created exclusively, so
 // a later download can't be given it; the web view writes into a private folder beside it
 // (it fails on a destination that exists, and deletes it), and only a complete file is moved
-// onto the name. Whatever was at the path before is never touched.
+// onto the name. Whatever was at the path before is never touched. The private folder holds a
+// record of the claim for remove_download_leftovers.
 class DownloadPlace {
  public:
   // Fails when anything is at `target` or the folder can't be written.

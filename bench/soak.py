@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Memory under a working day's use, compressed: the UI process's resident memory while panel
+pages keep the client busy.
+
+The client runs on the test desktop (tests/harness: its own network namespace, X display, bus
+and HOME) against the test panel. Its main window shows a soak page that calls the bridge about
+15 times a second ("rozet" with a changing count, every tenth call "bildir"), opens a further
+window every 2 seconds through "pencere", and starts a download every 4 seconds; this script
+closes each further window again about 2 seconds after it appeared. Every 10 seconds it reads
+the UI process's VmRSS from /proc, and at the end prints the samples' least-squares slope.
+
+    sudo /usr/bin/python3 bench/soak.py [--minutes 30] [--client build/test/src/morvellan]
+                                        [--client-env NAME=VALUE] [--output build/bench/soak.json]
+
+Needs the test build (scripts/test.sh or cmake --preset test) and root for the namespace.
+"""
+
+import argparse
+import json
+import os
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+
+from harness.env import Env  # noqa: E402
+
+SOAK_PAGE = """<!doctype html>
+<meta charset="utf-8">
+<title>Dayanıklılık</title>
+<p id="durum">başlıyor</p>
+<script>
+"use strict";
+let calls = 0, windows = 0, downloads = 0, failures = 0;
+function call(name, args) {
+  calls++;
+  window.morvellan.cagir(name, args).catch(() => { failures++; });
+}
+setInterval(() => {
+  if (calls % 10 === 9) call("bildir", { baslik: "Hatırlatma " + calls, metin: "Poliçe yenileme" });
+  else call("rozet", { sayi: calls % 50 });
+}, 66);
+setInterval(() => {
+  windows++;
+  call("pencere", { url: location.origin + "/dayaniklilik/bos.html?n=" + windows });
+}, 2000);
+setInterval(() => {
+  downloads++;
+  const link = document.createElement("a");
+  link.href = "/indir/dayaniklilik-" + downloads + ".bin?boyut=65536";
+  link.download = "";
+  document.body.append(link);
+  link.click();
+  link.remove();
+}, 4000);
+setInterval(() => {
+  document.getElementById("durum").textContent =
+    `çağrı ${calls}, pencere ${windows}, indirme ${downloads}, hata ${failures}`;
+}, 1000);
+</script>
+"""
+
+EMPTY_PAGE = """<!doctype html><meta charset="utf-8"><title>Boş</title><p>Boş sayfa</p>"""
+
+
+def rss_kib(pid):
+    with open(f"/proc/{pid}/status", encoding="ascii") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("VmRSS missing")
+
+
+def slope_mib_per_minute(samples):
+    """Least-squares slope of (seconds, KiB) samples, in MiB a minute."""
+    n = len(samples)
+    if n < 2:
+        return 0.0
+    mean_t = sum(t for t, _ in samples) / n
+    mean_m = sum(m for _, m in samples) / n
+    var = sum((t - mean_t) ** 2 for t, _ in samples)
+    cov = sum((t - mean_t) * (m - mean_m) for t, m in samples)
+    return (cov / var) * 60 / 1024 if var else 0.0
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--minutes", type=float, default=30)
+    parser.add_argument("--warm-up", type=float, default=2, help="minutes left out of the slope")
+    parser.add_argument("--client", default=os.path.join(ROOT, "build", "test", "src", "morvellan"))
+    parser.add_argument("--client-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="set in the client's environment (e.g. MALLOC_ARENA_MAX=2, or a heap profiler's)")
+    parser.add_argument("--output", default=os.path.join(ROOT, "build", "bench", "soak.json"))
+    args = parser.parse_args()
+
+    env = Env(name="soak")
+    try:
+        # The panel root is the soak page: the start page leads the main window there.
+        env.panel.plant_response("/", body=SOAK_PAGE)
+        env.panel.put_file("dayaniklilik/bos.html", EMPTY_PAGE)
+        extra = dict(item.split("=", 1) for item in args.client_env)
+        client = env.start_client(path=args.client, env_extra=extra)
+        client.wait_for_window("main")
+        env.panel.wait_for_request("/")
+        client_pid = client.pid
+        start = time.monotonic()
+
+        samples = []
+        seen = {}
+        next_sample = start
+        end = start + args.minutes * 60
+        while time.monotonic() < end:
+            if not client.is_running():
+                raise RuntimeError(f"client ended ({client.exit_code}): {client.stderr()[-2000:]}")
+            now = time.monotonic()
+            for window in client.windows():
+                if window.role and window.role.startswith("p-"):
+                    first = seen.setdefault(window.xid, now)
+                    if now - first >= 2:
+                        env.display.close(window.xid)
+            if now >= next_sample:
+                samples.append((now - start, rss_kib(client_pid)))
+                next_sample += 10
+            time.sleep(0.25)
+        downloads = len(env.downloaded_files())
+        client.stop()
+    finally:
+        env.close()
+
+    counted = [(t, m) for t, m in samples if t >= args.warm_up * 60]
+    result = {
+        "minutes": args.minutes,
+        "client": os.path.abspath(args.client),
+        "samples_kib": samples,
+        "first_mib": samples[0][1] / 1024 if samples else None,
+        "last_mib": samples[-1][1] / 1024 if samples else None,
+        "slope_mib_per_minute": slope_mib_per_minute(counted),
+        "windows_opened": len(seen),
+        "downloads": downloads,
+    }
+    os.makedirs(os.path.dirname(args.output), exist_ok=True)
+    with open(args.output, "w", encoding="utf-8") as f:
+        json.dump(result, f, indent=1)
+    print(f"UI process RSS {result['first_mib']:.1f} -> {result['last_mib']:.1f} MiB over "
+          f"{args.minutes:g} min; slope {result['slope_mib_per_minute']:.3f} MiB/min after "
+          f"{args.warm_up:g} min warm-up; {len(seen)} windows opened and closed")
+
+
+if __name__ == "__main__":
+    main()
