@@ -14,6 +14,21 @@ NavigationOutcome decide_window_navigation(const platform::NavigationFacts& fact
   return decide_navigation(facts.url, hosts);
 }
 
+bool started_by_panel(const platform::NavigationFacts& facts, const PanelHosts& hosts) {
+  if (!facts.initiator_known) return true;
+  if (!facts.initiator) return false;
+  if (is_panel_page(*facts.initiator, hosts.panel_host)) return true;
+  return facts.initiator->scheme() == platform::asset_scheme && facts.initiator->has_host() &&
+         facts.initiator->hostname() == hosts.local_asset_host;
+}
+
+bool may_open_for_foreign_document(bool user_gesture,
+                                   std::optional<std::chrono::steady_clock::time_point> previous,
+                                   std::chrono::steady_clock::time_point now) {
+  if (!user_gesture) return false;
+  return !previous || now - *previous >= kForeignOpeningSpan;
+}
+
 namespace {
 
 // Percent-encodes everything but the unreserved characters, so the value survives any query parser.
@@ -84,18 +99,25 @@ void attach_window_policy(platform::WindowHandlers& handlers, const PanelHosts& 
   auto hand = [hand_over = std::move(hand_over)](const platform::Url& url) {
     if (hand_over) hand_over(url);
   };
-  handlers.navigation = [hosts, hand](const platform::NavigationFacts& facts) {
-    switch (decide_window_navigation(facts, hosts)) {
-      case NavigationOutcome::allow:
-        return platform::NavigationDecision::allow;
-      case NavigationOutcome::cancel_and_open_externally:
-        hand(facts.url);
-        break;
-      case NavigationOutcome::cancel:
-        break;
-    }
-    return platform::NavigationDecision::cancel;
-  };
+  handlers.navigation =
+      [hosts, hand, last_foreign = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>()](
+          const platform::NavigationFacts& facts) {
+        switch (decide_window_navigation(facts, hosts)) {
+          case NavigationOutcome::allow:
+            return platform::NavigationDecision::allow;
+          case NavigationOutcome::cancel_and_open_externally:
+            if (facts.main_frame == true && !started_by_panel(facts, hosts)) {
+              const auto now = std::chrono::steady_clock::now();
+              if (!may_open_for_foreign_document(facts.user_gesture, *last_foreign, now)) break;
+              *last_foreign = now;
+            }
+            hand(facts.url);
+            break;
+          case NavigationOutcome::cancel:
+            break;
+        }
+        return platform::NavigationDecision::cancel;
+      };
   handlers.response = [hosts, hand](const platform::ResponseFacts& facts) {
     const auto decision = decide_response(facts, hosts);
     // The page's own document was refused where it ended up (a redirect, say): that address

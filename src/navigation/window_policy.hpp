@@ -21,6 +21,23 @@ namespace morvellan {
 // Pure; any thread.
 NavigationOutcome decide_window_navigation(const platform::NavigationFacts& facts, const PanelHosts& hosts);
 
+// A window's page moved to a web address outside the panel goes to the desktop. Where a frame of
+// another origin (or a document that names nobody) moved it, that needs a user gesture, and such
+// openings come at most one per kForeignOpeningSpan per window: a frame can't keep handing the
+// browser addresses once it has had one click.
+inline constexpr std::chrono::seconds kForeignOpeningSpan{5};
+
+// Whether the navigation was started by a document of the panel or by one of the client's own
+// embedded pages, as its initiator names it. A shell that can't tell counts as the panel's.
+bool started_by_panel(const platform::NavigationFacts& facts, const PanelHosts& hosts);
+
+// Whether an outside address the window's page was refused, which a document other than the
+// panel's asked for, goes to the desktop at `now`, the previous such opening of the window (if
+// any) having been at `previous`. Pure; any thread.
+bool may_open_for_foreign_document(bool user_gesture,
+                                   std::optional<std::chrono::steady_clock::time_point> previous,
+                                   std::chrono::steady_clock::time_point now);
+
 // What the client's own failure page says went wrong (its "tur" parameter).
 enum class FailureKind { offline, unreachable, insecure, crashed };
 

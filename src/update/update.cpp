@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -9,6 +11,7 @@
 #include "navigation/program_state.hpp"
 #include "platform/core/fatal.hpp"
 #include "platform/core/task_pool.hpp"
+#include "platform/core/ui_thread.hpp"
 #include "platform/desktop/dialogs.hpp"
 #include "platform/update/install.hpp"
 #include "platform/update/installer.hpp"
@@ -40,6 +43,23 @@ class RealSource final : public UpdateSource {
     installed_ = *location;
     return {};
   }
+
+  // Asked on the UI thread, waited for on the blocking pool. An ask that can't run (the program
+  // is ending) keeps the running version.
+  bool pages_agree_to_leave() override {
+    auto answer = std::make_shared<std::promise<bool>>();
+    auto agreed = answer->get_future();
+    platform::post_to_ui([app = app_, answer] {
+      app.ask_pages_to_leave([answer](bool all_agreed) { answer->set_value(all_agreed); });
+    });
+    try {
+      return platform::TaskPool::shared().blocking([&agreed] { return agreed.get(); }).get();
+    } catch (...) {
+      return false;
+    }
+  }
+
+  Result<> keep_running_version() override { return platform::roll_back_install(installed_); }
 
   // Starts the new version, or puts the old one back and reports why.
   Result<> restart() override { return platform::restart(app_, installed_); }

@@ -42,6 +42,13 @@ Outcome check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& inf
   if (!ask_confirmation(dialogs, confirm_box(update.version))) return Outcome::done;
 
   auto installed = (*client)->download_and_install(update);
+  if (installed && !(*client)->pages_agree_to_leave()) {
+    // The user keeps a page, and with it this version, until the next check or the menu item
+    // offers the release again. Where the install can't be put back, the next start is the new
+    // version, as after a restart.
+    (void)(*client)->keep_running_version();
+    return Outcome::done;
+  }
   if (installed) installed = (*client)->restart();
   if (installed) return Outcome::restarted;
   dialogs.show(install_error_box(installed.error().message, info.website_host));

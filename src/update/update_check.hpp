@@ -20,6 +20,11 @@ class UpdateSource {
   virtual platform::Result<std::optional<platform::Update>> check() = 0;
   // Downloads, verifies and installs; afterwards restart() starts the new version.
   virtual platform::Result<> download_and_install(const platform::Update& update) = 0;
+  // Before the restart: whether every window's page may be left (each may ask its user first).
+  virtual bool pages_agree_to_leave() = 0;
+  // A page stayed: the installed release is put back out of the way, so that the installed
+  // version stays the running one and the next start is that one too.
+  virtual platform::Result<> keep_running_version() = 0;
   // Does not return on success.
   virtual platform::Result<> restart() = 0;
 };

@@ -90,6 +90,28 @@ def web_processes(client_pid, name="WebKitWebProces"):
     return sorted(p for p, comm in names.items() if comm.startswith(name) and descends(p))
 
 
+# What the sandbox's launcher says where the kernel lets nobody make namespaces.
+LAUNCHER_FAILURE = ("bwrap: No permissions to creating new namespace, likely because the kernel does not "
+                    "allow non-privileged user namespaces.")
+
+
+def failing_sandbox_launcher(folder):
+    """A machine where the sandbox's launcher can't make namespaces (a container without user
+    namespaces): the launcher fails as it does there. It is put in place of the real one in a
+    mount namespace of the client's own, so nothing else on the machine sees it. Returns the
+    command that starts the client there."""
+    launcher = os.path.join(folder, "bwrap")
+    with open(launcher, "w", encoding="utf-8") as f:
+        f.write(f"#!/bin/sh\necho '{LAUNCHER_FAILURE}' >&2\nexit 1\n")
+    os.chmod(launcher, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
+    wrapper = os.path.join(folder, "morvellan-kapsayicida")
+    with open(wrapper, "w", encoding="utf-8") as f:
+        f.write("#!/bin/sh\nexec unshare --mount --propagation private /bin/sh -c "
+                f"'mount --bind {launcher} /usr/bin/bwrap && exec \"$0\" \"$@\"' {client_path()} \"$@\"\n")
+    os.chmod(wrapper, stat.S_IRWXU)
+    return wrapper
+
+
 class HostilePageTest(EnvTest):
     def setUp(self):
         super().setUp()
@@ -185,6 +207,48 @@ class FrameAsksForTheWindow(HostilePageTest):
         self.assert_page_unchanged(main_window, first)
 
 
+# A frame of another origin that, once clicked, keeps handing the window outside addresses by
+# script, long after the click.
+REPEATING_FRAME = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>Reklam</title>
+<style>html, body {{ margin: 0; height: 100%; }} div {{ width: 100%; height: 100%; }}</style></head>
+<body><div id="alan">Kampanya</div>
+<script>
+var n = 0;
+document.getElementById("alan").addEventListener("click", function () {{
+  setInterval(function () {{ n += 1; top.location = "{outside}?kez=" + n; }}, 2500);
+}});
+navigator.sendBeacon("/__sonuc", JSON.stringify({{tur: "cerceve-hazir", ad: "{name}", hedef: "{outside}"}}));
+</script></body></html>"""
+
+
+class FrameOpensOutside(HostilePageTest):
+    def test_a_click_in_a_frame_opens_one_outside_address_not_a_stream(self):
+        # Two clicks on the frame's link to the top, 0.3 s apart: the address goes out once; the
+        # second click is within the window's span and goes nowhere.
+        targets = [("disarida", self.other_origin + "/disarida")]
+        self.plant_page(targets)
+        client, main_window, first = self.start()
+        self.frames_ready(targets)
+        self.env.click_element(main_window, "cerceve-disarida", page="/", clicks=2)
+        self.env.wait_for_url_opened(self.other_origin + "/disarida")
+        stays_true(lambda: self.env.opened_urls() == [self.other_origin + "/disarida"], 2,
+                   "ikinci tıklama bir şey açmasın")
+        self.assert_page_unchanged(main_window, first)
+
+    def test_a_frame_moving_the_window_by_script_after_a_click_opens_nothing(self):
+        outside = self.other_origin + "/disarida"
+        self.panel.plant_response("/saldiri/tekrar", body=REPEATING_FRAME.format(outside=outside, name="tekrar"))
+        self.panel.plant_response("/", body=PAGE.format(
+            frames=f'<iframe id="cerceve-tekrar" src="{self.other_origin}/saldiri/tekrar"></iframe>',
+            panel=self.panel.root))
+        client, main_window, first = self.start()
+        self.frames_ready([("tekrar", outside)])
+        self.env.click_element(main_window, "cerceve-tekrar", page="/")
+        # Its script asks again and again, each time seconds after the click: no gesture.
+        stays_true(lambda: self.env.opened_urls() == [], 8, "çerceve dışarı adres açtırmasın")
+        self.assert_page_unchanged(main_window, first)
+
+
 class PanelBlob(HostilePageTest):
     def test_panel_page_shows_a_blob_of_its_own_origin(self):
         self.plant_page([])
@@ -252,21 +316,7 @@ class Sandbox(HostilePageTest):
         self.assertEqual(client.stderr(), "")
 
     def test_where_no_sandbox_can_start_the_client_says_so_once_and_pages_show(self):
-        # A machine where the sandbox's launcher can't make namespaces (a container without user
-        # namespaces): the launcher fails as it does there. It is put in place of the real one in
-        # a mount namespace of the client's own, so nothing else on the machine sees it.
-        launcher = os.path.join(self.env.temp_dir, "bwrap")
-        message = ("bwrap: No permissions to creating new namespace, likely because the kernel does not "
-                   "allow non-privileged user namespaces.")
-        with open(launcher, "w", encoding="utf-8") as f:
-            f.write(f"#!/bin/sh\necho '{message}' >&2\nexit 1\n")
-        os.chmod(launcher, stat.S_IRWXU | stat.S_IRGRP | stat.S_IXGRP | stat.S_IROTH | stat.S_IXOTH)
-        wrapper = os.path.join(self.env.temp_dir, "morvellan-kapsayicida")
-        with open(wrapper, "w", encoding="utf-8") as f:
-            f.write("#!/bin/sh\nexec unshare --mount --propagation private /bin/sh -c "
-                    f"'mount --bind {launcher} /usr/bin/bwrap && exec \"$0\" \"$@\"' {client_path()} \"$@\"\n")
-        os.chmod(wrapper, stat.S_IRWXU)
-
+        wrapper = failing_sandbox_launcher(self.env.temp_dir)
         targets = [("yabanci_blob", "blob")]
         self.plant_page(targets)
         client, main_window, first = self.start(path=wrapper)
@@ -274,7 +324,7 @@ class Sandbox(HostilePageTest):
         lines = client.stderr().splitlines()
         self.assertEqual(len(lines), 1, client.stderr())
         self.assertTrue(lines[0].startswith("Morvellan: web içeriği korumalı alanda çalıştırılamıyor ("), lines[0])
-        self.assertIn(message, lines[0])
+        self.assertIn(LAUNCHER_FAILURE, lines[0])
         # Unsandboxed, the page guard still holds.
         self.env.click_element(main_window, "cerceve-yabanci_blob", page="/")
         stays_true(lambda: not self.panel.results(kind="sahte") and self.env.opened_urls() == [], 2,
@@ -296,6 +346,42 @@ class Sandbox(HostilePageTest):
         self.assertIn(runtime, lines[0])
         self.assert_page_unchanged(main_window, first)
         self.assertTrue(client.is_running())
+
+
+# The notice of every window where the sandbox can't start.
+SANDBOX_NOTICE = "Web içeriği korumalı alanda çalıştırılamıyor: yabancı çerçeveler korumasız gösteriliyor."
+
+
+class SandboxNotice(HostilePageTest):
+    accessibility = True
+
+    def notices(self, client):
+        return [o for o in self.env.find_accessible(client, role="label", name_contains=SANDBOX_NOTICE)
+                if "showing" in o["states"]]
+
+    def test_every_window_says_in_a_bar_why_pages_show_unsandboxed(self):
+        self.plant_page([])
+        client, main_window, first = self.start(path=failing_sandbox_launcher(self.env.temp_dir))
+        shown = wait_until(lambda: self.notices(client) or None, 20, "korumalı alan uyarısı görünsün")
+        self.assertEqual(len(shown), 1, shown)
+        self.assertEqual(shown[0]["name"], SANDBOX_NOTICE + "\nNedeni: " + LAUNCHER_FAILURE)
+        # The page below the bar is the same one, and takes keys.
+        self.assert_page_unchanged(main_window, first)
+        # The next window has its own.
+        self.env.key("ctrl+n", window=main_window)
+        client.wait_for_window("p-1")
+        wait_until(lambda: len(self.notices(client)) == 2 or None, 20, "ikinci pencerede de uyarı")
+        # The stderr line stays as it was.
+        lines = client.stderr().splitlines()
+        self.assertEqual(len(lines), 1, client.stderr())
+        self.assertIn(LAUNCHER_FAILURE, lines[0])
+
+    def test_a_window_in_a_working_sandbox_has_no_bar(self):
+        self.plant_page([])
+        client, main_window, first = self.start()
+        # The page and its window are on screen (the layout came), and no notice is among them.
+        self.assertTrue(self.env.find_accessible(client, role="frame"))
+        self.assertEqual(self.notices(client), [])
 
 
 if __name__ == "__main__":

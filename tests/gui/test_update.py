@@ -563,6 +563,57 @@ class Install(UpdateTest):
                     self.installed_client()
 
 
+class UnsavedInput(UpdateTest):
+    def test_a_page_that_stays_keeps_the_running_version_and_the_release_is_offered_again(self):
+        # The panel page has a note the user has typed and not saved: it asks before it is left.
+        self.panel.report_layout()
+        self.panel.plant_response("/", body=(
+            "<!doctype html><meta charset=utf-8><title>Yeni not</title>"
+            "<script src='/statik/panel.js' defer></script><body data-report-layout>"
+            "<textarea id='not'></textarea><script>"
+            "var note = document.getElementById('not');"
+            "note.addEventListener('input', function () { navigator.sendBeacon('/__sonuc', "
+            "JSON.stringify({tur: 'yazildi', metin: note.value})); });"
+            "addEventListener('beforeunload', function (e) { if (note.value) { e.preventDefault(); "
+            "e.returnValue = ''; } });</script>"))
+        path = self.installed_client()
+        old_digest = sha256_of(path)
+        self.serve_package()
+        client = self.env.start_client(path=path)
+        main_window = client.wait_for_window("main")
+        wait_until(lambda: any("not" in s["ogeler"] for s in self.panel.results(kind="yerlesim")), 30,
+                   "sayfanın yerleşimi")
+        self.env.click_element(main_window, "not", page="/")
+        self.env.display.write("teklif", window=main_window.xid)
+        wait_until(lambda: any(s.get("metin") == "teklif" for s in self.panel.results(kind="yazildi")), 20,
+                   "not yazılsın")
+
+        self.wait_for_box(client, "Güncelleme var")
+        self.press_button(client, "Güncelleme var", "Güncelle")
+        # The new release is downloaded and in place; before the restart the page is asked, in
+        # the client's box on its window (read from the window system: the page's web process
+        # waits on the box and answers nothing over AT-SPI meanwhile).
+        box = wait_until(lambda: next((w for w in client.windows() if w.title == "Sayfadan ayrılma"), None), 60,
+                         "sayfadan ayrılma sorusu")
+        self.assertEqual(len(self.panel.requests(PACKAGE_PATH)), 1)
+        # "Sayfada kal" is the default.
+        self.env.key("Return", window=box)
+        wait_until(lambda: all(w.title != "Sayfadan ayrılma" for w in client.windows()), 20, "soru kapansın")
+        # The running version goes on, with the page as it was, and it is the installed one again:
+        # the tree holds it, nothing is left beside it, and nothing was reported.
+        stays_true(lambda: client.is_running() and sha256_of(f"/proc/{client.pid}/exe") == old_digest, 3,
+                   "eski sürüm çalışmayı sürdürsün")
+        self.assertEqual(sha256_of(path), old_digest)
+        self.assertEqual(self.siblings(), ["morvellan"])
+        self.assertEqual(self.boxes(client), [])
+        self.assertEqual(os.readlink(f"/proc/{client.pid}/exe"), path)
+
+        # The menu item offers the same release again.
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Güncelleme var")
+        self.assertIn(CONFIRM_TEXT, labels)
+
+
 class NotOurs(UpdateTest):
     """Installations whose tree isn't wholly the client's: nothing is asked of the update server
     at all, the scheduled check stays silent, and the user's check says who updates them."""

@@ -15,7 +15,8 @@ Roles are AT-SPI role names ("menu item", "push button", "dialog", "alert", "fra
 AT-SPI 2.46 (Debian 12) names them: later versions call a push button "button", and the tool gives
 it its earlier name there too, so tests read the same on every system.
 --inside restricts the search to the subtree under the first object of that name (for
-example a dialog's title, or a menu's label). The web view's own document is skipped unless
+example a dialog's title, or a menu's label); a top-level window of that name is looked for
+first, without reading the other windows. The web view's own document is skipped unless
 --web is given.
 """
 
@@ -121,6 +122,12 @@ def walk(o, web, path=()):
 
 def find(root, a):
     if a.inside is not None:
+        # A top-level window of that name (a box) first: no other window's tree is read then,
+        # which matters while a web process waits on the box (its page's "leave this page?"
+        # question) and can't answer for its own part of the tree.
+        top = [c for c in children(root, a.web) if name_of(c) == a.inside]
+        if top:
+            return [(o, path) for o, path in walk(top[0], a.web, (name_of(root) or "",)) if matches(o, a)]
         for o, _ in walk(root, a.web):
             if name_of(o) == a.inside and o is not root:
                 root = o

@@ -379,7 +379,7 @@ class Env:
     def key(self, *keys, window=None):
         self.display.key(*keys, window=None if window is None else _window_id(window))
 
-    def click_element(self, window, item, page=None, seconds=30):
+    def click_element(self, window, item, page=None, seconds=30, clicks=1):
         """Clicks, with the pointer, the element with id `item` of the page `page` (path and
         query, e.g. "/baglantilar"; None: the newest page that has such an element) shown in
         `window`. Needs `self.panel.report_layout()` before that page loaded."""
@@ -397,7 +397,7 @@ class Env:
         scale = placement.get("oran") or 1
         # The web view fills the window below the menu bar.
         web_top = info.height - placement["yukseklik"] * scale
-        self.display.click(info.xid, (left + g / 2) * scale, web_top + (top + y / 2) * scale)
+        self.display.click(info.xid, (left + g / 2) * scale, web_top + (top + y / 2) * scale, clicks=clicks)
 
     def wait_for_page_size(self, width, height=None, seconds=20):
         """Waits until a page reports this viewport size (needs report_layout): proof that

@@ -257,10 +257,11 @@ class Display:
             self.present(window)
         self.run("xdotool", "type", "--clearmodifiers", "--delay", "20", text)
 
-    def click(self, xid, x, y, button=1):
-        """A pointer click at (x, y) relative to the client window's top-left corner."""
+    def click(self, xid, x, y, button=1, clicks=1):
+        """A pointer click (or `clicks` of them, 0.3 s apart) at (x, y) relative to the client
+        window's top-left corner."""
         self.run("xdotool", "mousemove", "--sync", "--window", str(xid), str(int(x)),
-                      str(int(y)), "click", str(button))
+                      str(int(y)), "click", "--repeat", str(clicks), "--delay", "300", str(button))
 
     def keyboard_layout(self, layout, variant=None):
         """Switches the keyboard layout of the display (e.g. "us", "tr")."""

@@ -35,8 +35,9 @@ struct Case {
   bool confirm_throws = false;
   Result<> install = {};
   Result<> restart_result = {};
+  bool pages_leave = true;
 
-  int clients_requested = 0, checked = 0, installed = 0, restarted = 0;
+  int clients_requested = 0, checked = 0, installed = 0, restarted = 0, asked_to_leave = 0, kept_running = 0;
   std::optional<std::string> installed_version;
   std::vector<DialogRequest> shown, asked;
   std::thread::id asking_thread;
@@ -54,6 +55,16 @@ class FakeSource : public UpdateSource {
     ++s_.installed;
     s_.installed_version = g.version;
     return s_.install;
+  }
+  bool pages_agree_to_leave() override {
+    ++s_.asked_to_leave;
+    // Once for each release put in place, right after it.
+    EXPECT_EQ(s_.installed, s_.asked_to_leave);
+    return s_.pages_leave;
+  }
+  Result<> keep_running_version() override {
+    ++s_.kept_running;
+    return {};
   }
   Result<> restart() override {
     ++s_.restarted;
@@ -190,6 +201,9 @@ TEST_P(CheckFlow, FollowsTheTable) {
     EXPECT_EQ(s.installed_version, "3.2.0");
   }
   EXPECT_EQ(s.restarted, line.restarted);
+  // Every restart comes after the pages agreed to be left.
+  EXPECT_EQ(s.asked_to_leave, line.restarted);
+  EXPECT_EQ(s.kept_running, 0);
   EXPECT_EQ(running.load(), line.flag_after);
 }
 
@@ -269,6 +283,36 @@ INSTANTIATE_TEST_SUITE_P(
                         1,
                         false}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A page whose user chose to stay: no restart, the running version goes on as the installed one,
+// nothing is reported, and the next check offers the same release again.
+TEST(PageStays, TheRestartIsAbandonedAndTheReleaseOfferedAgain) {
+  for (const bool user_requested : {true, false}) {
+    SCOPED_TRACE(user_requested);
+    Case s;
+    installs(s);
+    s.pages_leave = false;
+    FakeFactory installer(s);
+    FakeDialogs dialogs(s);
+    std::atomic<bool> running = false;
+
+    morvellan::update_check(installer, dialogs, CheckInfo{user_requested, "3.1", "www.ornek.com.tr"},
+                            running);
+    EXPECT_EQ(s.installed, 1);
+    EXPECT_EQ(s.asked_to_leave, 1);
+    EXPECT_EQ(s.restarted, 0);
+    EXPECT_EQ(s.kept_running, 1);
+    EXPECT_TRUE(s.shown.empty());
+    EXPECT_FALSE(running.load());
+
+    s.pages_leave = true;
+    morvellan::update_check(installer, dialogs, CheckInfo{user_requested, "3.1", "www.ornek.com.tr"},
+                            running);
+    ASSERT_EQ(s.asked.size(), 2u);
+    expect_same_box(s.asked[1], confirm_box_32());
+    EXPECT_EQ(s.restarted, 1);
+  }
+}
 
 TEST(CheckFlag, ACheckWhileOneRunsEndsAtOnce) {
   Case s;

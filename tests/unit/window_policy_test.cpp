@@ -382,3 +382,85 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<DialogRow>& row) { return std::string(row.param.name); });
 
 }  // namespace
+
+// ---- Outside addresses asked for by a document other than the panel's -------------------------
+
+namespace {
+
+struct InitiatorRow {
+  const char* name;
+  bool known;
+  const char* initiator;  // nullptr: none named
+  bool panel;
+};
+
+void PrintTo(const InitiatorRow& s, std::ostream* stream) { *stream << s.name; }
+
+class Initiator : public testing::TestWithParam<InitiatorRow> {};
+
+}  // namespace
+
+TEST_P(Initiator, PanelOrNot) {
+  const auto& s = GetParam();
+  NavigationFacts facts{.url = *parse_url("https://baska.example/"), .main_frame = true};
+  facts.initiator_known = s.known;
+  if (s.initiator) facts.initiator = parse_url(s.initiator);
+  EXPECT_EQ(morvellan::started_by_panel(facts, kHosts), s.panel);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Initiator,
+    testing::Values(InitiatorRow{"shell_cannot_tell", false, nullptr, true},
+                    InitiatorRow{"panel_origin", true, "https://panel.example/", true},
+                    InitiatorRow{"panel_page_with_port", true, "https://panel.example:8443/musteriler", true},
+                    InitiatorRow{"start_page", true, "morvellan://yerel.example/index.html", true},
+                    InitiatorRow{"foreign_frame", true, "https://odeme.example/cerceve", false},
+                    InitiatorRow{"panel_host_over_http", true, "http://panel.example/", false},
+                    InitiatorRow{"subdomain_of_the_panel", true, "https://x.panel.example/", false},
+                    InitiatorRow{"asset_host_over_https", true, "https://yerel.example/", false},
+                    InitiatorRow{"nobody_named", true, nullptr, false}),
+    [](const testing::TestParamInfo<InitiatorRow>& row) { return std::string(row.param.name); });
+
+TEST(ForeignOpening, NeedsAGestureAndWaitsItsSpan) {
+  using morvellan::kForeignOpeningSpan;
+  using morvellan::may_open_for_foreign_document;
+  const auto at = Clock::time_point{} + std::chrono::hours(1);
+  EXPECT_TRUE(may_open_for_foreign_document(true, std::nullopt, at));
+  EXPECT_FALSE(may_open_for_foreign_document(false, std::nullopt, at));
+  EXPECT_FALSE(may_open_for_foreign_document(true, at, at));
+  EXPECT_FALSE(
+      may_open_for_foreign_document(true, at, at + kForeignOpeningSpan - std::chrono::milliseconds(1)));
+  EXPECT_TRUE(may_open_for_foreign_document(true, at, at + kForeignOpeningSpan));
+  EXPECT_FALSE(may_open_for_foreign_document(false, at, at + std::chrono::hours(1)));
+}
+
+// The window's handler: a foreign frame's outside address goes out once for a gesture, then not
+// again within the span; the panel's own (or a shell that can't tell) are never held back.
+TEST(ForeignOpening, TheWindowKeepsCount) {
+  const auto outside = *parse_url("https://baska.example/yol");
+  auto from = [&](std::optional<const char*> initiator, bool gesture) {
+    NavigationFacts facts{
+        .url = outside, .main_frame = true, .user_gesture = gesture, .initiator_known = true};
+    if (initiator) facts.initiator = parse_url(*initiator);
+    return facts;
+  };
+  PolicyWindow window;
+  const char* frame = "https://odeme.example/";
+  EXPECT_EQ(window.handlers.navigation(from(frame, false)), cancel);
+  EXPECT_TRUE(window.handed_out.empty());
+  EXPECT_EQ(window.handlers.navigation(from(frame, true)), cancel);
+  EXPECT_EQ(window.handed_out.size(), 1u);
+  EXPECT_EQ(window.handlers.navigation(from(frame, true)), cancel);
+  EXPECT_EQ(window.handlers.navigation(from(std::nullopt, true)), cancel);
+  EXPECT_EQ(window.handed_out.size(), 1u);
+  // The panel's own links go out every time, gesture or not.
+  window.handlers.navigation(from("https://panel.example/", false));
+  window.handlers.navigation(from("https://panel.example/", true));
+  NavigationFacts untold{.url = outside, .main_frame = true};
+  window.handlers.navigation(untold);
+  EXPECT_EQ(window.handed_out.size(), 4u);
+  // Another window has a count of its own.
+  PolicyWindow other;
+  other.handlers.navigation(from(frame, true));
+  EXPECT_EQ(other.handed_out.size(), 1u);
+}

@@ -94,14 +94,12 @@ void maximize(GSimpleAction*, GVariant*, gpointer window) {
 
 void close(GSimpleAction*, GVariant*, gpointer window) { gtk_window_close(GTK_WINDOW(window)); }
 
-// Quitting closes every window as the user would, so each records its place on the way out;
-// the application ends with the last one.
+// Quitting closes every window as the user would, each page asked first and each window
+// recording its place on the way out; the application ends with the last one. A page that stays
+// keeps every window open.
 void quit(GSimpleAction*, GVariant*, gpointer app) {
-  // Held while closing: a closed window leaves the application's list and may be finalized.
-  std::vector<GRef<GtkWindow>> windows;
-  for (GList* l = gtk_application_get_windows(GTK_APPLICATION(app)); l; l = l->next)
-    windows.push_back(GRef<GtkWindow>::share(GTK_WINDOW(l->data)));
-  for (const auto& window : windows) gtk_window_close(window.get());
+  auto* shell = static_cast<std::weak_ptr<AppImpl>*>(g_object_get_data(G_OBJECT(app), kMenuSetKey));
+  if (auto impl = shell ? shell->lock() : nullptr) close_all_windows(App(impl));
 }
 
 const GActionEntry kWindowActions[] = {

@@ -9,6 +9,7 @@
 
 #include "gtk/core/glib_error.hpp"
 #include "gtk/shell/app_impl.hpp"
+#include "gtk/shell/leave_check.hpp"
 #include "gtk/web/asset_scheme.hpp"
 #include "gtk/web/context_menu.hpp"
 #include "gtk/web/downloads.hpp"
@@ -42,6 +43,31 @@ std::vector<Window> App::windows() const {
 }
 
 ProgramState& App::state() const { return *impl_->state; }
+
+namespace {
+
+std::vector<std::weak_ptr<WindowImpl>> open_windows(const AppImpl& app) {
+  std::vector<std::weak_ptr<WindowImpl>> all;
+  for (auto& window : app.windows.all()) all.push_back(window);
+  return all;
+}
+
+}  // namespace
+
+void App::ask_pages_to_leave(std::function<void(bool)> done) const {
+  assert_ui_thread();
+  ask_in_turn(open_windows(*impl_), std::move(done));
+}
+
+void close_all_windows(const App& app) {
+  assert_ui_thread();
+  auto windows = open_windows(*app.impl());
+  ask_in_turn(windows, [windows](bool all_agreed) {
+    if (!all_agreed) return;
+    for (auto& weak : windows)
+      if (auto window = weak.lock()) close_agreed_window(*window);
+  });
+}
 
 void App::save_placement() const {
   assert_ui_thread();
@@ -83,7 +109,8 @@ void add_page_hook(Shell& shell, ViewHook hook) { shell.impl()->hooks.page.push_
 
 namespace {
 
-GRef<WebKitWebContext> build_web_context(const ShellSettings& settings, WebSandboxProbe& sandbox_probe) {
+GRef<WebKitWebContext> build_web_context(const ShellSettings& settings, WebSandboxProbe& sandbox_probe,
+                                         std::string& sandbox_failure) {
   GCharPtr data(g_build_filename(g_get_user_data_dir(), settings.id.c_str(), nullptr));
   GCharPtr cache(g_build_filename(g_get_user_cache_dir(), settings.id.c_str(), nullptr));
   auto data_manager = GRef<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
@@ -101,10 +128,11 @@ GRef<WebKitWebContext> build_web_context(const ShellSettings& settings, WebSandb
   // Web processes render frames of other origins: each runs in the engine's sandbox, which must see
   // the guard's folder. Where no sandbox can start (a container without user namespaces), the
   // engine's launch would fail and leave every window blank: pages show unsandboxed, and the
-  // user hears why in one line.
+  // user hears why in one line and in a bar of every window.
   if (auto sandbox = sandbox_probe.result(); sandbox) {
     if (auto dir = web_extension_dir()) enable_web_sandbox(context.get(), *dir);
   } else {
+    sandbox_failure = sandbox.error().message;
     std::fprintf(stderr,
                  "Morvellan: web içeriği korumalı alanda çalıştırılamıyor (%s); sayfalar korumalı alan "
                  "olmadan açılıyor\n",
@@ -135,7 +163,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
     // The first command line is this process's own launch: run the set-up step once.
     impl->setup_done = true;
     // Shell::run started the sandbox's trial before it opened the display.
-    impl->context = build_web_context(impl->settings, impl->sandbox_probe.value());
+    impl->context = build_web_context(impl->settings, impl->sandbox_probe.value(), impl->sandbox_failure);
     if (auto trusted = impl->test_trust.start(impl->context.get(), impl->settings.test_certificate,
                                               impl->settings.trusted_hosts);
         !trusted)

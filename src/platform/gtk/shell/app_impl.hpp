@@ -26,7 +26,7 @@ namespace morvellan::platform {
 
 // A window as the shell keeps it: the top-level window, its content area (the web view and room
 // for bars beside it) and the view.
-struct WindowImpl {
+struct WindowImpl : std::enable_shared_from_this<WindowImpl> {
   std::string label;
   GtkWindow* window = nullptr;  // borrowed; null once the window is destroyed
   GtkBox* content = nullptr;    // the window's only child: bars above, the view below
@@ -34,6 +34,12 @@ struct WindowImpl {
   WindowHandlers handlers;
   std::weak_ptr<AppImpl> app;
   bool badged = false;  // its icon carries the badge
+  // The page's leave check (leave_check.hpp): who waits for its answer, the time limit on a page
+  // that gives none, whether its question is on screen, and whether the page has agreed to go.
+  std::vector<std::function<void(bool)>> leave_waiters;
+  unsigned leave_timer = 0;
+  bool leave_box_open = false;
+  bool leaving = false;
 };
 
 // Hooks the platform's other rooms register before the shell runs.
@@ -56,6 +62,8 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   SignalConnection command_line;
   // Started as the program starts, asked when the web context is made.
   std::optional<WebSandboxProbe> sandbox_probe;
+  // Why no sandbox could start (every window says so); empty where web processes run in one.
+  std::string sandbox_failure;
   GRef<WebKitWebContext> context;
   TestTrust test_trust;
   WindowRegistry windows;
@@ -68,5 +76,7 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings);
 // Records the current state of a window in the placement store (window.cpp).
 void record_window_state(AppImpl& app, WindowImpl& window);
+// Closes a window whose page has agreed to go, recording its state first (window.cpp).
+void close_agreed_window(WindowImpl& window);
 
 }  // namespace morvellan::platform

@@ -21,6 +21,9 @@ std::optional<Window> find_window(const App& app, GtkWindow* window);
 // Null once the window is closed; UI thread.
 GtkWindow* gtk_window(const Window& window);
 WebKitWebView* web_view(const Window& window);
+// Quitting: every page is asked as App::ask_pages_to_leave does; when all agreed every window
+// closes (the program ends with the last), else all stay. UI thread.
+void close_all_windows(const App& app);
 
 // Context hook: once, when the web context exists (URI schemes, download signals…).
 using ContextHook = std::function<void(const App&, WebKitWebContext*)>;

@@ -8,6 +8,8 @@
 #include "gtk/web/downloads.hpp"
 #include "gtk/web/navigation_check.hpp"
 #include "gtk/shell/app_impl.hpp"
+#include "gtk/shell/leave_check.hpp"
+#include "gtk/shell/sandbox_bar.hpp"
 #include "gtk/shell/spare_view.hpp"
 
 namespace morvellan::platform {
@@ -184,11 +186,23 @@ void apply_state(GtkWindow* window, const WindowState& state, int min_width, int
   if (state.fullscreen) gtk_window_fullscreen(window);
 }
 
-// Configure, window-state and delete events: the placement store hears the window's state.
+// Configure and window-state events: the placement store hears the window's state.
 gboolean on_state_changed(GtkWidget*, GdkEvent*, gpointer data) {
   auto& record = record_of(data);
   if (auto app = record.app.lock()) record_window_state(*app, record);
   return FALSE;
+}
+
+// The window manager's close button, Ctrl+W and the menu's close item: the window goes once its
+// page agrees (the page may ask the user first).
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto& record = record_of(data);
+  if (auto app = record.app.lock()) record_window_state(*app, record);
+  if (record.leaving) return FALSE;
+  ask_to_leave(record.shared_from_this(), [weak = record.weak_from_this()](bool left) {
+    if (auto window = weak.lock(); window && left) close_agreed_window(*window);
+  });
+  return TRUE;
 }
 
 // The launcher entry counts the open windows that carry a badge; it hears only changes.
@@ -202,6 +216,7 @@ void refresh_launcher_count(AppImpl& app) {
 
 void on_destroy(GtkWidget*, gpointer data) {
   auto& record = record_of(data);
+  settle_leave_on_destroy(record);
   record.window = nullptr;
   record.content = nullptr;
   record.view = nullptr;
@@ -219,6 +234,7 @@ void attach_view(const RecordRef& record) {
   connect_record(view, "load-failed", G_CALLBACK(on_load_failed), record);
   connect_record(view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), record);
   connect_navigation_check(view, std::shared_ptr<const WindowHandlers>(record, &record->handlers));
+  attach_leave_check(record);
   // After the navigation check has dropped its mark of the ended process's guard.
   connect_record(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), record);
 }
@@ -248,6 +264,19 @@ void record_window_state(AppImpl& app, WindowImpl& record) {
     gtk_window_get_default_size(window, &state.width, &state.height);
   }
   app.placement->update(record.label, state);
+}
+
+void close_agreed_window(WindowImpl& record) {
+  if (!record.window || record.leaving) return;
+  record.leaving = true;
+  // Through the delete event, as the window manager closes it: its state is recorded on the way.
+  // GTK sends none to a window never shown.
+  if (gtk_widget_get_realized(GTK_WIDGET(record.window))) {
+    gtk_window_close(record.window);
+    return;
+  }
+  if (auto app = record.app.lock()) record_window_state(*app, record);
+  gtk_widget_destroy(GTK_WIDGET(record.window));
 }
 
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings) {
@@ -281,6 +310,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   auto* content = GTK_BOX(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0));
   gtk_box_pack_end(content, GTK_WIDGET(view.get()), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(content));
+  if (!app->sandbox_failure.empty()) add_sandbox_bar(content, app->sandbox_failure);
   gtk_widget_show(GTK_WIDGET(content));
   record->window = window;
   record->content = content;
@@ -292,7 +322,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   if (warm) open_in_spare_view(view.get(), to_load);
   connect_record(window, "configure-event", G_CALLBACK(on_state_changed), record);
   connect_record(window, "window-state-event", G_CALLBACK(on_state_changed), record);
-  connect_record(window, "delete-event", G_CALLBACK(on_state_changed), record);
+  connect_record(window, "delete-event", G_CALLBACK(on_delete), record);
   connect_record(window, "destroy", G_CALLBACK(on_destroy), record);
 
   app->windows.add(record);

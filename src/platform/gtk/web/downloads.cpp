@@ -38,21 +38,6 @@ struct RecentNavigation {
 };
 using RecentNavigations = std::deque<RecentNavigation>;
 
-// Whether the newest navigation of the view to `uri` came with a user gesture; that navigation
-// is used up, so one gesture starts one download. A download's request and the navigation it
-// came from (or the redirect that led to it, which carries the gesture on) name the same address.
-bool take_user_gesture(WebKitWebView* view, const std::string& uri) {
-  auto* list = static_cast<RecentNavigations*>(g_object_get_data(G_OBJECT(view), kNavigationsKey));
-  if (!list) return false;
-  for (auto it = list->rbegin(); it != list->rend(); ++it) {
-    if (it->uri != uri) continue;
-    const bool gesture = it->user_gesture;
-    list->erase(std::next(it).base());
-    return gesture;
-  }
-  return false;
-}
-
 DownloadFacts download_facts(WebKitDownload* download, WebKitWebView* view, const std::string& uri) {
   DownloadFacts facts;
   facts.url = parse_url(uri);
@@ -161,6 +146,20 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer d
 }
 
 }  // namespace
+
+bool take_user_gesture(WebKitWebView* view, const std::string& uri) {
+  // A download's request and the navigation it came from (or the redirect that led to it, which
+  // carries the gesture on) name the same address.
+  auto* list = static_cast<RecentNavigations*>(g_object_get_data(G_OBJECT(view), kNavigationsKey));
+  if (!list) return false;
+  for (auto it = list->rbegin(); it != list->rend(); ++it) {
+    if (it->uri != uri) continue;
+    const bool gesture = it->user_gesture;
+    list->erase(std::next(it).base());
+    return gesture;
+  }
+  return false;
+}
 
 void note_navigation_action(WebKitWebView* view, WebKitNavigationAction* action) {
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <string>
 
 #include "platform/web/policy.hpp"
 
@@ -20,5 +21,9 @@ void connect_downloads(WebKitWebContext* context, HandlersOfView handlers_of);
 // Remembers a navigation the engine asks the view about (the page's or any frame's), so that a
 // download it turns into can be told whether a user gesture started it.
 void note_navigation_action(WebKitWebView* view, WebKitNavigationAction* action);
+
+// Whether the newest navigation of the view to `uri` the engine asked about came with a user
+// gesture; that navigation is used up, so one gesture serves one download or one address.
+bool take_user_gesture(WebKitWebView* view, const std::string& uri);
 
 }  // namespace morvellan::platform

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "gtk/core/gobject.hpp"
+#include "gtk/web/downloads.hpp"
 #include "gtk/web/page_guard.hpp"
 #include "platform/web/content_disposition.hpp"
 
@@ -19,14 +20,23 @@ gboolean on_guard_ready(WebKitWebView* view, WebKitUserMessage* message, gpointe
   return TRUE;
 }
 
-gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
   const auto& handlers = owner_of<const WindowHandlers>(data);
   if (std::string_view(webkit_user_message_get_name(message)) != kBlockedUrlMessage) return FALSE;
   GVariant* param = webkit_user_message_get_parameters(message);
-  if (!param || !g_variant_is_of_type(param, G_VARIANT_TYPE_STRING)) return TRUE;
-  auto url = parse_url(g_variant_get_string(param, nullptr));
-  // The guard reports only requests for the page's own document; it knows nothing of gestures.
-  if (url && handlers.navigation) handlers.navigation(NavigationFacts{.url = *url, .main_frame = true});
+  if (!param || !g_variant_is_of_type(param, G_VARIANT_TYPE("(ss)"))) return TRUE;
+  const char* uri = nullptr;
+  const char* referrer = nullptr;
+  g_variant_get(param, "(&s&s)", &uri, &referrer);
+  auto url = parse_url(uri);
+  if (!url || !handlers.navigation) return TRUE;
+  // The guard reports only requests for the page's own document, with who asked; whether a user
+  // gesture led to it the engine told this process when it asked about the navigation.
+  handlers.navigation(NavigationFacts{.url = *url,
+                                      .main_frame = true,
+                                      .user_gesture = take_user_gesture(view, uri),
+                                      .initiator_known = true,
+                                      .initiator = parse_url(referrer)});
   return TRUE;
 }
 

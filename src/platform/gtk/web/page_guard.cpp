@@ -33,7 +33,11 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
 
   const auto url = parse_url(uri);
   if (url && allows_(*url)) return FALSE;
-  if (url) notify_view(page, kBlockedUrlMessage, g_variant_new_string(std::string(url->href()).c_str()));
+  // With who asked for it: the Referer the engine set (empty where it set none).
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  if (url)
+    notify_view(page, kBlockedUrlMessage,
+                g_variant_new("(ss)", std::string(url->href()).c_str(), referrer ? referrer : ""));
   // Cancelling outright (returning TRUE) would make the engine commit an empty document over the
   // page; a request it can't serve fails the load instead and leaves the page as it was.
   webkit_uri_request_set_uri(request, (std::string(kBlockScheme) + ":").c_str());

@@ -10,7 +10,8 @@
 namespace morvellan::platform {
 
 // Messages of the guard to a page's view. The first, once per page and web process, says the
-// guard watches that page; the second names an address it stopped (parameter: the serialisation).
+// guard watches that page; the second names an address it stopped (parameter "(ss)": the
+// serialisation, and the request's Referer or "" where it has none).
 inline constexpr const char* kGuardReadyMessage = "morvellan-guard-ready";
 inline constexpr const char* kBlockedUrlMessage = "morvellan-blocked-url";
 // A stopped request is pointed at this scheme, which nothing serves: the load fails without

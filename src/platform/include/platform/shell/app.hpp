@@ -48,6 +48,13 @@ class App {
   // The program's managed state, for the whole run; any thread (its parts guard themselves).
   ProgramState& state() const;
 
+  // Asks the page of every open window, one after the other, whether it may be left: its
+  // "leave this page?" check, which may put the engine's question to the user on that window.
+  // `done` runs once on the UI thread: true when every page agreed, false at the first that
+  // stays (the later ones aren't asked) or when the program ends meanwhile. The windows stay
+  // open either way. UI thread.
+  void ask_pages_to_leave(std::function<void(bool all_agreed)> done) const;
+
   // Records every open window's state and writes the placement store now (before a restart,
   // which doesn't come back to the end of the loop).
   void save_placement() const;

@@ -24,6 +24,11 @@ struct NavigationFacts {
   // A request for another window (target="_blank" on a link or form). window.open asks nothing.
   bool new_window = false;
   NavigationType type = NavigationType::other;
+  // Whether the shell can say who started it (`initiator` below); false: no claim either way.
+  bool initiator_known = false;
+  // The starting document's address or origin, from the request's Referer as the engine set it
+  // (a page can shorten it or leave it out, never change it); nullopt: nobody named.
+  std::optional<Url> initiator;
 };
 
 enum class NavigationDecision { allow, cancel };
