@@ -10,7 +10,7 @@ closes each further window again about 2 seconds after it appeared. Every 10 sec
 the UI process's VmRSS from /proc, and at the end prints the samples' least-squares slope.
 
     sudo /usr/bin/python3 bench/soak.py [--minutes 30] [--client build/test/src/morvellan]
-                                        [--output build/bench/soak.json]
+                                        [--client-env NAME=VALUE] [--output build/bench/soak.json]
 
 Needs the test build (scripts/test.sh or cmake --preset test) and root for the namespace.
 """
@@ -90,6 +90,8 @@ def main():
     parser.add_argument("--minutes", type=float, default=30)
     parser.add_argument("--warm-up", type=float, default=2, help="minutes left out of the slope")
     parser.add_argument("--client", default=os.path.join(ROOT, "build", "test", "src", "morvellan"))
+    parser.add_argument("--client-env", action="append", default=[], metavar="NAME=VALUE",
+                        help="set in the client's environment (e.g. MALLOC_ARENA_MAX=2, or a heap profiler's)")
     parser.add_argument("--output", default=os.path.join(ROOT, "build", "bench", "soak.json"))
     args = parser.parse_args()
 
@@ -98,7 +100,8 @@ def main():
         # The panel root is the soak page: the start page leads the main window there.
         env.panel.plant_response("/", body=SOAK_PAGE)
         env.panel.put_file("dayaniklilik/bos.html", EMPTY_PAGE)
-        client = env.start_client(path=args.client)
+        extra = dict(item.split("=", 1) for item in args.client_env)
+        client = env.start_client(path=args.client, env_extra=extra)
         client.wait_for_window("main")
         env.panel.wait_for_request("/")
         client_pid = client.pid
