@@ -66,6 +66,11 @@ setInterval(() => {
   document.getElementById("durum").textContent =
     `çağrı ${calls}, pencere ${windows}, indirme ${downloads}, hata ${failures}`;
 }, 1000);
+// The counts go to the panel's record now and then, for the script's summary.
+setInterval(() => {
+  fetch("/__sonuc", { method: "POST", headers: { "Content-Type": "application/json" },
+                     body: JSON.stringify({ tur: "dayaniklilik", calls, failures }) });
+}, 10000);
 </script>
 """
 
@@ -176,6 +181,9 @@ def main():
                 next_sample += 10
             time.sleep(0.25)
         downloads = len(env.downloaded_files())
+        counts = env.panel.results(kind="dayaniklilik")
+        calls = counts[-1]["calls"] if counts else 0
+        failures = counts[-1]["failures"] if counts else 0
         client.stop()
     finally:
         env.close()
@@ -191,13 +199,16 @@ def main():
         "slope_mib_per_minute": slope_mib_per_minute(counted),
         "windows_opened": len(seen),
         "downloads": downloads,
+        "bridge_calls": calls,
+        "failed_calls": failures,
     }
     os.makedirs(os.path.dirname(args.output), exist_ok=True)
     with open(args.output, "w", encoding="utf-8") as f:
         json.dump(result, f, indent=1)
     print(f"UI process RSS {result['first_mib']:.1f} -> {result['last_mib']:.1f} MiB over "
           f"{args.minutes:g} min; slope {result['slope_mib_per_minute']:.3f} MiB/min after "
-          f"{args.warm_up:g} min warm-up; {len(seen)} windows opened and closed")
+          f"{args.warm_up:g} min warm-up; {len(seen)} windows opened and closed, {downloads} downloads, "
+          f"{calls} bridge calls ({failures} failed)")
 
 
 if __name__ == "__main__":
