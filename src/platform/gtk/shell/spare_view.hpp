@@ -34,6 +34,8 @@ class SpareView {
   // The spare, when its process is up, with the page hooks run; it is the caller's from then on,
   // and the next is scheduled. Null when there is none ready.
   GRef<WebKitWebView> take(const std::shared_ptr<AppImpl>& app);
+  // Whether a spare is there with its process up: the next window on a web address takes it.
+  bool ready() const { return view_ && ready_; }
   // Drops the spare and any planned one (the shell is ending).
   void clear();
 
