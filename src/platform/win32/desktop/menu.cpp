@@ -138,8 +138,8 @@ void run_predefined(const App& app, HWND hwnd, PredefinedItem item) {
       PostMessageW(hwnd, WM_CLOSE, 0, 0);
       return;
     case PredefinedItem::quit:
-      for (const auto& window : app.windows())
-        if (HWND each = window_hwnd(window)) PostMessageW(each, WM_CLOSE, 0, 0);
+      // Every page is asked first; then all close, or all stay.
+      close_all_windows(app);
       return;
   }
 }
