@@ -134,7 +134,7 @@ void run_predefined(const App& app, HWND hwnd, PredefinedItem item) {
       ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
       return;
     case PredefinedItem::close_window:
-      // As the title bar's button does, so the window records its place on the way out.
+      // As the title bar's button does: the page is asked, and the window records its place.
       PostMessageW(hwnd, WM_CLOSE, 0, 0);
       return;
     case PredefinedItem::quit:
