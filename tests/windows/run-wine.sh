@@ -56,7 +56,15 @@ case "$server" in
   # caller's open (ctest would wait for them to close it before it reads the test list).
   keep)
     wineserver -p 2> /dev/null || true
-    wine cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1
+    # The prefix's desktop (explorer) is made by the first program and belongs to its screen: a
+    # console program gives it none, and then the later programs' windows are refused or get a
+    # 1024×768 desktop. With $MORVELLAN_WINE_DESKTOP_DISPLAY (an Xvfb that lives as long as the
+    # server) a window program makes it there instead.
+    if [ -n "${MORVELLAN_WINE_DESKTOP_DISPLAY:-}" ]; then
+      DISPLAY="$MORVELLAN_WINE_DESKTOP_DISPLAY" wine rundll32.exe < /dev/null > /dev/null 2>&1 || true
+    else
+      wine cmd.exe /c exit 0 < /dev/null > /dev/null 2>&1
+    fi
     exit 0
     ;;
   stop) exec wineserver -k ;;

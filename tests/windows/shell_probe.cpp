@@ -11,6 +11,10 @@
 //       reported, and the window closes. A later launch itself exits 0 at once.
 //   start <id>
 //       starts as the client does without allowing a missing runtime: the start failure.
+//   leave <id> <report>
+//       opens three windows without a web view (their pages aren't ready: each agrees at once),
+//       asks their pages to leave, closes one with WM_CLOSE, then quits with close_all_windows;
+//       reports what each step did. The question a page puts needs the runtime: not here.
 #include <windows.h>
 
 #include <cstdio>
@@ -155,6 +159,50 @@ int guard_mode(const std::string& id, const std::string& report) {
   return *code;
 }
 
+int leave_mode(const std::string& id, const std::string& report) {
+  Shell shell(ShellSettings{.id = id, .product_name = "Morvellan", .local_asset_host = "morvellan.localhost",
+                            .test_certificate = {}, .trusted_hosts = {}},
+              std::make_shared<ProgramState>());
+  allow_windows_without_web_view(shell);
+  auto facts = std::make_shared<nlohmann::json>();
+  auto open_count = [](const App& app) {
+    int open = 0;
+    for (const auto& window : app.windows())
+      if (IsWindow(window_hwnd(window))) ++open;
+    return open;
+  };
+  shell.setup([report, facts, open_count](App app) -> Result<> {
+    std::vector<HWND> windows;
+    for (const char* label : {"main", "p-1", "p-2"}) {
+      auto settings = main_window();
+      settings.label = label;
+      auto window = app.create_window(std::move(settings));
+      if (!window) return std::unexpected(window.error());
+      windows.push_back(window_hwnd(*window));
+    }
+    (*facts)["answers"] = nlohmann::json::array();
+    app.ask_pages_to_leave([facts](bool all_agreed) {
+      (*facts)["answers"].push_back(all_agreed);
+      (*facts)["answered_on_ui_thread"] = is_ui_thread();
+    });
+    then([app, facts, windows, report, open_count] {
+      (*facts)["open_after_ask"] = open_count(app);
+      PostMessageW(windows[1], WM_CLOSE, 0, 0);
+      then([app, facts, windows, report, open_count] {
+        (*facts)["closed_window_gone"] = !IsWindow(windows[1]);
+        (*facts)["open_after_close"] = open_count(app);
+        // Written before the quit: the loop ends with the last window.
+        write(report, facts->dump());
+        close_all_windows(app);
+      });
+    });
+    return {};
+  });
+  auto code = shell.run();
+  if (!code) fatal_exit("Morvellan başlatılamadı: " + code.error().message);
+  return *code;
+}
+
 int start_mode(const std::string& id) {
   Shell shell(ShellSettings{.id = id, .product_name = "Morvellan", .local_asset_host = "morvellan.localhost",
                             .test_certificate = {}, .trusted_hosts = {}},
@@ -178,6 +226,7 @@ int main(int argc, char** argv) {
     return window_mode(args[2], args[3], std::vector<std::string>(args.begin() + 4, args.end()));
   if (args.size() == 4 && args[1] == "guard") return guard_mode(args[2], args[3]);
   if (args.size() == 3 && args[1] == "start") return start_mode(args[2]);
-  std::fprintf(stderr, "usage: shell_probe window|guard|start <id> ...\n");
+  if (args.size() == 4 && args[1] == "leave") return leave_mode(args[2], args[3]);
+  std::fprintf(stderr, "usage: shell_probe window|guard|start|leave <id> ...\n");
   return 2;
 }

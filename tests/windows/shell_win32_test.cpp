@@ -210,6 +210,26 @@ TEST_F(Shell, StartWithoutTheRuntimeReportsItAndFailsFast) {
   expect_start_failure(probe_path(), {"start", id_});
 }
 
+// Windows whose web view isn't ready have no page to ask: asking them all agrees once and closes
+// nothing; the title bar's close then closes its window alone, and quitting closes the rest (the
+// process ends with the last). A page that asks, and the user's "stay", need the runtime: those
+// paths are compiled only.
+TEST_F(Shell, LeaveChecksOfWindowsWithoutAPageAgreeAndCloseAsAsked) {
+  id_ = fresh_id("leave");
+  const auto report = report_path(id_, "leave");
+  auto process = start(probe_path(), {"leave", id_, narrow(report.wstring())}, false);
+  ASSERT_TRUE(process) << "shell_probe.exe did not start";
+  EXPECT_EQ(process->wait(), 0u) << "the quit left a window open, or the probe failed";
+  auto facts = read_report(report);
+  std::filesystem::remove(report);
+  ASSERT_TRUE(facts) << "no report";
+  EXPECT_EQ((*facts)["answers"], nlohmann::json::array({true})) << facts->dump();
+  EXPECT_EQ((*facts)["answered_on_ui_thread"], true);
+  EXPECT_EQ((*facts)["open_after_ask"], 3);
+  EXPECT_EQ((*facts)["closed_window_gone"], true);
+  EXPECT_EQ((*facts)["open_after_close"], 2);
+}
+
 // The client itself, as built: its path comes from the build (MORVELLAN_EXE).
 TEST_F(Shell, ClientStartWithoutTheRuntimeReportsItAndFailsFast) {
   wchar_t exe[MAX_PATH] = {};

@@ -134,12 +134,12 @@ void run_predefined(const App& app, HWND hwnd, PredefinedItem item) {
       ShowWindow(hwnd, IsZoomed(hwnd) ? SW_RESTORE : SW_MAXIMIZE);
       return;
     case PredefinedItem::close_window:
-      // As the title bar's button does, so the window records its place on the way out.
+      // As the title bar's button does: the page is asked, and the window records its place.
       PostMessageW(hwnd, WM_CLOSE, 0, 0);
       return;
     case PredefinedItem::quit:
-      for (const auto& window : app.windows())
-        if (HWND each = window_hwnd(window)) PostMessageW(each, WM_CLOSE, 0, 0);
+      // Every page is asked first; then all close, or all stay.
+      close_all_windows(app);
       return;
   }
 }

@@ -12,6 +12,7 @@
 #include "win32/core/known_folder.hpp"
 #include "win32/core/wide.hpp"
 #include "win32/shell/app_impl.hpp"
+#include "win32/shell/leave_check.hpp"
 
 namespace morvellan::platform {
 
@@ -37,6 +38,31 @@ std::vector<Window> App::windows() const {
 }
 
 ProgramState& App::state() const { return *impl_->state; }
+
+namespace {
+
+std::vector<std::weak_ptr<WindowImpl>> open_windows(const AppImpl& app) {
+  std::vector<std::weak_ptr<WindowImpl>> all;
+  for (auto& window : app.windows.all()) all.push_back(window);
+  return all;
+}
+
+}  // namespace
+
+void App::ask_pages_to_leave(std::function<void(bool)> done) const {
+  assert_ui_thread();
+  ask_in_turn(open_windows(*impl_), std::move(done));
+}
+
+void close_all_windows(const App& app) {
+  assert_ui_thread();
+  auto windows = open_windows(*app.impl());
+  ask_in_turn(windows, [windows](bool all_agreed) {
+    if (!all_agreed) return;
+    for (auto& weak : windows)
+      if (auto window = weak.lock()) close_agreed_window(*window);
+  });
+}
 
 void App::save_placement() const {
   assert_ui_thread();
@@ -121,6 +147,7 @@ HANDLE loop_ended = nullptr;  // set once the loop has ended and the placement i
 
 // Closing the console window, Ctrl+C, log-off or shut-down end the program like closing the last
 // window: each window is closed (its state recorded), then the loop ends and the store is written.
+// Pages are not asked: Windows ends the process a few seconds after this handler returns.
 BOOL WINAPI on_console_control(DWORD) {
   {
     std::lock_guard lock(running_mutex);
@@ -133,8 +160,7 @@ BOOL WINAPI on_console_control(DWORD) {
       app = running_app.lock();
     }
     if (!app) return;
-    for (auto& window : app->windows.all())
-      if (window->hwnd) PostMessageW(window->hwnd, WM_CLOSE, 0, 0);
+    for (auto& window : app->windows.all()) close_agreed_window(*window);
     if (app->windows.empty()) PostQuitMessage(0);
   });
   // Windows ends the process when this returns (after at most 5 s for a closed console).

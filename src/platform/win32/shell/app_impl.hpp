@@ -26,7 +26,7 @@ struct AppImpl;
 
 // A window as the shell keeps it: the top-level window and, once the runtime has made it, its
 // web view's controller. The registry holds the record until the window is destroyed.
-struct WindowImpl {
+struct WindowImpl : std::enable_shared_from_this<WindowImpl> {
   std::string label;
   HWND hwnd = nullptr;  // null once the window is destroyed
   ComPtr<ICoreWebView2Controller> controller;
@@ -44,6 +44,11 @@ struct WindowImpl {
   bool fullscreen = false;
   LONG_PTR style_before_fullscreen = 0;
   WINDOWPLACEMENT placement_before_fullscreen{};
+  // The page's leave check (leave_check.hpp): who waits for its answer, whether its question is
+  // on screen, and which ask a script's answer belongs to.
+  std::vector<std::function<void(bool)>> leave_waiters;
+  bool leave_box_open = false;
+  unsigned leave_ask = 0;
 };
 
 struct ShellHooks {
@@ -76,6 +81,9 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings);
 // Makes the web view of a window whose frame exists, once the environment is there (window.cpp).
 void start_web_view(const std::shared_ptr<AppImpl>& app, const std::shared_ptr<WindowImpl>& window);
+// Closes a window whose page agreed to go (or that goes without asking): its state is recorded,
+// then its frame destroyed (window.cpp).
+void close_agreed_window(WindowImpl& window);
 // Records the current state of a window in the placement store (window.cpp).
 void record_window_state(AppImpl& app, WindowImpl& window);
 // Registers the panel windows' class once (window.cpp).

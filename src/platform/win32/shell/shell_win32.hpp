@@ -51,6 +51,11 @@ std::optional<Window> find_window(const App& app, ICoreWebView2* view);
 // The same as add_web_view_hook(Shell&…), once the shell runs.
 void add_web_view_hook(const App& app, WebViewHook hook);
 
+// Quitting: every page is asked as App::ask_pages_to_leave does; when all agreed every window
+// asked closes without being asked again (the program ends with the last), else all stay. UI
+// thread.
+void close_all_windows(const App& app);
+
 // For the backend's own tests under Wine, which has no WebView2 runtime: the shell runs without
 // one, and windows are made without their web view (frame, title, sizes, placement, menus and the
 // instance guard all work). The client itself never calls it: a missing runtime is a start
@@ -67,5 +72,6 @@ void set_taskbar_overlay(TaskbarOverlay overlay);
 // window procedure hooks it registers with add_window_hook (through SetWindowSubclass).
 inline constexpr UINT message_notification_click = WM_APP + 1;
 inline constexpr UINT message_taskbar_button_created_fallback = WM_APP + 2;
+inline constexpr UINT message_leave_question = WM_APP + 3;  // the shell's: a page's leave question
 
 }  // namespace morvellan::platform

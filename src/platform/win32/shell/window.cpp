@@ -10,6 +10,7 @@
 #include "win32/core/wide.hpp"
 #include "win32/core/win_error.hpp"
 #include "win32/shell/app_impl.hpp"
+#include "win32/shell/leave_check.hpp"
 #include "win32/web/asset_host.hpp"
 #include "win32/web/context_menu.hpp"
 #include "win32/web/downloads.hpp"
@@ -145,6 +146,7 @@ LRESULT CALLBACK panel_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
   }
   WindowImpl* record = record_of(hwnd);
   if (!record) return DefWindowProcW(hwnd, message, wparam, lparam);
+  if (handle_leave_message(*record, message, wparam)) return 0;
   switch (message) {
     case WM_GETMINMAXINFO: {
       // The minimum is of the client area, in logical pixels: the frame and the menu bar come on
@@ -178,13 +180,18 @@ LRESULT CALLBACK panel_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARA
       if (record->controller) record->controller->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
       return 0;
     case WM_CLOSE:
-      if (auto app = record->app.lock()) record_window_state(*app, *record);
-      record->closing = true;
-      DestroyWindow(hwnd);
+      // The title bar's close button, Ctrl+W and the menu's close item: the window goes once its
+      // page agrees (the page may ask the user first).
+      ask_to_leave(record->shared_from_this(), [weak = record->weak_from_this()](bool left) {
+        if (auto window = weak.lock(); window && left) close_agreed_window(*window);
+      });
       return 0;
     case WM_NCDESTROY: {
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      // Out of the registry here: the record is kept until its ask is settled.
+      auto keep = record->shared_from_this();
       forget_window(*record);
+      settle_leave_on_destroy(*record);
       return DefWindowProcW(hwnd, message, wparam, lparam);
     }
     default:
@@ -215,6 +222,8 @@ void on_controller_ready(const std::shared_ptr<AppImpl>& app, const std::shared_
   apply_web_view_settings(record->view.Get());
   const std::shared_ptr<const WindowHandlers> handlers(record, &record->handlers);
   auto navigations = attach_navigation(record->view.Get(), handlers);
+  // No WindowCloseRequested handler: the web view closes nothing by itself, so a script's
+  // window.close() leaves a panel window open.
   attach_downloads(record->view.Get(), handlers, navigations);
   if (!app->assets.empty())
     attach_asset_host(record->view.Get(), app->settings.local_asset_host, app->assets);
@@ -282,6 +291,13 @@ void start_web_view(const std::shared_ptr<AppImpl>& app, const std::shared_ptr<W
   const HRESULT started = app->environment->CreateCoreWebView2Controller(record->hwnd, handler.Get());
   if (FAILED(started) && record->label == "main")
     fatal_exit("Morvellan başlatılamadı: " + from_hresult(started, "web görünümü oluşturulamadı").message);
+}
+
+void close_agreed_window(WindowImpl& record) {
+  if (!record.hwnd) return;
+  if (auto app = record.app.lock()) record_window_state(*app, record);
+  record.closing = true;
+  DestroyWindow(record.hwnd);
 }
 
 void record_window_state(AppImpl& app, WindowImpl& record) {

@@ -40,6 +40,20 @@ NavigationType type_of(ICoreWebView2NavigationStartingEventArgs* args, bool user
   }
 }
 
+// Who started the navigation, as far as the request tells: the Referer the engine set (the
+// starting document's address or origin; a page can shorten it or leave it out, never change it).
+// Headers that can't be read make no claim either way.
+void note_initiator(ICoreWebView2NavigationStartingEventArgs* args, NavigationFacts& facts) {
+  ComPtr<ICoreWebView2HttpRequestHeaders> headers;
+  if (FAILED(args->get_RequestHeaders(&headers)) || !headers) return;
+  facts.initiator_known = true;
+  BOOL present = FALSE;
+  if (FAILED(headers->Contains(L"Referer", &present)) || !present) return;
+  LPWSTR referer = nullptr;
+  if (FAILED(headers->GetHeader(L"Referer", &referer))) return;
+  facts.initiator = parse_url(take_co_string(referer));
+}
+
 // Shared by the page's and the frames' NavigationStarting.
 void decide(ICoreWebView2NavigationStartingEventArgs* args, bool main_frame, const WindowHandlers& handlers,
             RecentNavigations& recent) {
@@ -49,6 +63,7 @@ void decide(ICoreWebView2NavigationStartingEventArgs* args, bool main_frame, con
   recent.note({uri, user != FALSE, main_frame});
   if (!handlers.navigation) return;
   auto facts = navigation_facts(uri, main_frame, user != FALSE, false, type_of(args, user != FALSE));
+  if (facts) note_initiator(args, *facts);
   if (!facts || handlers.navigation(*facts) == NavigationDecision::cancel) args->put_Cancel(TRUE);
 }
 
