@@ -17,7 +17,7 @@
 #include "gtk/shell/shell_gtk.hpp"
 #include "gtk/shell/spare_view.hpp"
 #include "gtk/shell/test_trust.hpp"
-#include "gtk/shell/window_registry.hpp"
+#include "shell/window_registry.hpp"
 #include "gtk/web/web_sandbox.hpp"
 #include "platform/shell/app.hpp"
 #include "platform/shell/window_placement.hpp"
@@ -66,7 +66,7 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   std::string sandbox_failure;
   GRef<WebKitWebContext> context;
   TestTrust test_trust;
-  WindowRegistry windows;
+  WindowRegistry<WindowImpl> windows;
   SpareView spare;
   LauncherCount launcher;
   std::unique_ptr<WindowPlacement> placement;

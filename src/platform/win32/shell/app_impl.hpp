@@ -17,7 +17,7 @@
 #include "win32/core/com.hpp"
 #include "win32/shell/instance_guard.hpp"
 #include "win32/shell/shell_win32.hpp"
-#include "win32/shell/window_registry.hpp"
+#include "shell/window_registry.hpp"
 #include "win32/web/web_view_runtime.hpp"
 
 namespace morvellan::platform {
@@ -73,7 +73,7 @@ struct AppImpl : std::enable_shared_from_this<AppImpl> {
   // Windows made before the environment was ready: their web views are made when it is.
   std::vector<std::weak_ptr<WindowImpl>> waiting_for_environment;
   bool running = false;
-  WindowRegistry windows;
+  WindowRegistry<WindowImpl> windows;
   std::unique_ptr<WindowPlacement> placement;
 };
 
