@@ -2,11 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
+#include "bridge/pending_replies.hpp"
 #include "platform/bridge/page_scripts.hpp"
 #include "platform/bridge/wire.hpp"
 #include "gtk/core/gobject.hpp"
@@ -35,41 +34,6 @@ struct Reply {
   }
 };
 
-// The replies of calls not yet answered, by call number; UI thread only. The engine's objects
-// must be released on the UI thread: a completion carries only the number, so the last copy of
-// one may go on any thread. Never destroyed: it lives as long as the process.
-struct PendingReplies {
-  std::uint64_t last = 0;
-  std::unordered_map<std::uint64_t, Reply> replies;
-};
-
-PendingReplies& pending_replies() {
-  assert_ui_thread();
-  static auto* pending = new PendingReplies;
-  return *pending;
-}
-
-// The completion of one call: answers it on the UI thread, whichever thread answers.
-Completion make_completion(Reply reply) {
-  auto& pending = pending_replies();
-  const auto number = ++pending.last;
-  pending.replies.emplace(number, std::move(reply));
-  return Completion([number](Result<nlohmann::json> result) {
-    auto work = [number, body = reply_body(result)] {
-      auto& replies = pending_replies().replies;
-      auto found = replies.find(number);
-      if (found == replies.end()) return;
-      auto waiting = std::move(found->second);
-      replies.erase(found);
-      waiting.send(body);
-    };
-    if (is_ui_thread())
-      work();
-    else
-      post_to_ui(std::move(work));
-  });
-}
-
 void dispatch(BridgeState& bridge, WebKitWebView* view, std::string_view text, Reply reply) {
   auto message = parse_message(text);
   if (!message) return reply.send(reply_body(std::unexpected(message.error())));
@@ -89,7 +53,7 @@ void dispatch(BridgeState& bridge, WebKitWebView* view, std::string_view text, R
 
   if (call.command == version_command) return reply.send(reply_body(nlohmann::json(bridge.settings.version)));
 
-  auto completion = make_completion(std::move(reply));
+  auto completion = completion_for(std::move(reply));
   bool handled =
       bridge.settings.handler && bridge.settings.handler(CommandCall{call.command, std::move(call.args),
                                                                      app, window, completion});

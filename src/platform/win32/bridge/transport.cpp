@@ -13,12 +13,11 @@
 
 #include <windows.h>
 
-#include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 
 #include "WebView2.h"
+#include "bridge/pending_replies.hpp"
 #include "platform/bridge/page_scripts.hpp"
 #include "platform/bridge/wire.hpp"
 #include "platform/core/ui_thread.hpp"
@@ -90,39 +89,6 @@ struct Reply {
   }
 };
 
-// The replies of calls not yet answered, by call number; UI thread only: COM objects of the web
-// view are released there. Never destroyed: it lives as long as the process.
-struct PendingReplies {
-  std::uint64_t last = 0;
-  std::unordered_map<std::uint64_t, Reply> replies;
-};
-
-PendingReplies& pending_replies() {
-  assert_ui_thread();
-  static auto* pending = new PendingReplies;
-  return *pending;
-}
-
-Completion make_completion(Reply reply) {
-  auto& pending = pending_replies();
-  const auto number = ++pending.last;
-  pending.replies.emplace(number, std::move(reply));
-  return Completion([number](Result<nlohmann::json> result) {
-    auto work = [number, body = reply_body(result)] {
-      auto& replies = pending_replies().replies;
-      auto found = replies.find(number);
-      if (found == replies.end()) return;
-      auto waiting = std::move(found->second);
-      replies.erase(found);
-      waiting.send(body);
-    };
-    if (is_ui_thread())
-      work();
-    else
-      post_to_ui(std::move(work));
-  });
-}
-
 void dispatch(const BridgeState& bridge, const App& app, ICoreWebView2* view, const TransportCall& call_text,
               Reply reply) {
   auto message = parse_message(call_text.origin + " " + call_text.call);
@@ -136,7 +102,7 @@ void dispatch(const BridgeState& bridge, const App& app, ICoreWebView2* view, co
   if (!has_access(bridge.settings.access, call.command, caller, label, label))
     return reply.send(reply_body(error(access_error(call.command))));
   if (call.command == version_command) return reply.send(reply_body(nlohmann::json(bridge.settings.version)));
-  auto completion = make_completion(std::move(reply));
+  auto completion = completion_for(std::move(reply));
   const bool handled = bridge.settings.handler &&
                        bridge.settings.handler(CommandCall{call.command, std::move(call.args), app, window, completion});
   if (!handled) completion.fail(command_not_found_error(call.command));
