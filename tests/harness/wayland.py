@@ -23,7 +23,7 @@ WESTON = "/usr/bin/weston"
 class Toplevel:
     """One xdg_toplevel surface as the compositor's scene graph shows it."""
 
-    surface: int             # the compositor's surface id (grows with each new surface)
+    surface: int             # the surface's id in its client's connection (stays while it lives)
     pid: int | None
     title: str | None
     x: int                   # the surface in output coordinates, client-side shadows included
@@ -42,8 +42,7 @@ class Compositor:
         config = os.path.join(temp_dir, "weston.ini")
         with open(config, "w", encoding="utf-8") as f:
             # No panel or clock of the shell's own: the only windows are the client's.
-            f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n"
-                    "[keyboard]\nkeymap_layout=us\n")
+            f.write("[core]\nidle-time=0\n[shell]\npanel-position=none\nlocking=false\n")
         self.weston = processes.start(
             "weston",
             [WESTON, "--backend=headless-backend.so", f"--socket={SOCKET}", "--use-pixman",
@@ -70,7 +69,7 @@ class Compositor:
         return r.stdout
 
     def windows(self, pid=None):
-        """The mapped top-level windows, oldest first, optionally only those of one process."""
+        """The mapped top-level windows, optionally only those of one process."""
         result = []
         view = re.compile(r"View \d+ \(role xdg_toplevel, PID (\d+), surface ID (\d+), "
                           r"top-level window '(.*)' of [^\n]*\):\n\s+position: \((-?\d+), (-?\d+)\) -> "
@@ -84,9 +83,6 @@ class Compositor:
         # A surface may show in more than one view (one per output); one entry each.
         unique = {t.surface: t for t in result}
         return sorted(unique.values(), key=lambda t: t.surface)
-
-    def client_windows(self):
-        return [t.surface for t in self.windows()]
 
     # -- evidence ------------------------------------------------------------------------------
 
