@@ -24,6 +24,10 @@ test=(
   # gdk-pixbuf's SVG loader (the install test reads the scalable icon); Debian 13 no longer pulls
   # it in with GTK.
   librsvg2-common
+  # The Wayland session of gui.wayland: weston's headless backend with its CPU renderer (both in
+  # libweston, which weston pulls in), weston-debug and weston-screenshooter; dbus-monitor sees
+  # what a second launch hands over.
+  weston dbus-bin
 )
 fuzz=(clang-19 libclang-rt-19-dev)
 # The Windows build (scripts/build-windows.sh) and its tests under Wine: the cross compiler, Wine,

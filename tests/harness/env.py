@@ -1,9 +1,10 @@
 """The private desktop of one GUI test, and the client running on it.
 
 Each `Env` has its own network namespace (loopback, and a default route that can be taken
-away), X display with openbox, session bus without service files, HOME and XDG folders, URL-open
-and notification recorders and panel server. `close` stops every process it started, by id,
-whatever happened in the test.
+away), display (an X display with openbox, or with session="wayland" a Wayland compositor:
+weston's headless backend, and no X display at all), session bus without service files, HOME
+and XDG folders, URL-open and notification recorders and panel server. `close` stops every
+process it started, by id, whatever happened in the test.
 """
 
 import atexit
@@ -24,6 +25,7 @@ from .wait_until import Timeout, wait_until, scaled
 from .panel import SOURCE_DIR, Panel
 from .processes import ProcessManager
 from .x11 import Display
+from .wayland import Compositor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PYTHON = "/usr/bin/python3"
@@ -161,10 +163,13 @@ class Client:
 
 class Env:
     def __init__(self, name="test", accessibility=False, netns=True, online=True,
-                 panel=True, output_dir=None):
+                 panel=True, output_dir=None, session="x11"):
         self.name = re.sub(r"[^A-Za-z0-9_.-]+", "_", name)
         self.record = test_record()
         self.accessibility = accessibility
+        if session not in ("x11", "wayland"):
+            raise ValueError(f"bilinmeyen oturum: {session}")
+        self.session = session
         self.temp_dir = tempfile.mkdtemp(prefix="morvellan-test-")
         os.chmod(self.temp_dir, 0o700)
         self.output_dir = output_dir or os.environ.get("MORVELLAN_TEST_OUTPUT")
@@ -195,8 +200,12 @@ class Env:
                 self.net = None
         self._make_dirs()
         self._start_session_bus()
-        self.display = Display(self.processes, self.base_env, self.temp_dir)
-        self.base_env["DISPLAY"] = self.display.name
+        if self.session == "wayland":
+            self.display = Compositor(self.processes, self.base_env, self.temp_dir)
+            self.base_env["WAYLAND_DISPLAY"] = self.display.name
+        else:
+            self.display = Display(self.processes, self.base_env, self.temp_dir)
+            self.base_env["DISPLAY"] = self.display.name
         if self.accessibility:
             self._start_accessibility_bus()
         self._start_notification_recorder()
@@ -293,7 +302,9 @@ class Env:
 
     def client_env(self, extra=None, unset=()):
         env = dict(self.base_env)
-        env["GDK_BACKEND"] = "x11"
+        if self.session == "x11":
+            env["GDK_BACKEND"] = "x11"
+        # In the Wayland session nothing chooses the backend: GTK's own order takes Wayland.
         # Settings come from the schemas' defaults, not from whatever this machine has.
         env["GSETTINGS_BACKEND"] = "memory"
         if not self.accessibility:
@@ -470,7 +481,7 @@ class Env:
         if dir_path is None:
             return
         try:
-            if self.display is not None and self.display.xvfb.is_running():
+            if self.display is not None and self.display.is_running():
                 self.display.screenshot(os.path.join(dir_path, "last-screen.png"))
         except Exception:
             pass
@@ -532,14 +543,16 @@ class EnvTest(unittest.TestCase):
     Class attributes choose what the environment has:
       accessibility = True   start the accessibility bus (menus and dialogs over AT-SPI)
       online = False         start without a default route (offline)
+      session = "wayland"    run on weston's headless Wayland compositor instead of Xvfb
     """
 
     accessibility = False
     online = True
+    session = "x11"
 
     def setUp(self):
         self.env = Env(name=self.id(), accessibility=self.accessibility,
-                           online=self.online)
+                           online=self.online, session=self.session)
         self.addCleanup(self._close_env)
 
     def _has_failed(self):

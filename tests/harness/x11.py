@@ -112,6 +112,9 @@ class Display:
             if write is not None:
                 os.close(write)
 
+    def is_running(self):
+        return self.xvfb.is_running()
+
     # -- running tools -------------------------------------------------------------------------
 
     def run(self, *argv, check=True):

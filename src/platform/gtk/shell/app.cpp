@@ -8,7 +8,9 @@
 #include <cstdio>
 
 #include "gtk/core/glib_error.hpp"
+#include "gtk/shell/activation_token.hpp"
 #include "gtk/shell/app_impl.hpp"
+#include "gtk/shell/application.hpp"
 #include "gtk/shell/leave_check.hpp"
 #include "gtk/web/asset_scheme.hpp"
 #include "gtk/web/context_menu.hpp"
@@ -288,21 +290,25 @@ void Shell::setup(std::function<Result<>(App)> f) { impl_->setup = std::move(f);
 
 Result<int> Shell::run() {
   mark_ui_thread();
+  // Before any thread of the shell's own starts: it changes the environment.
+  const std::string activation_token = take_activation_token();
   g_set_prgname(impl_->settings.id.c_str());
   g_set_application_name(impl_->settings.product_name.c_str());
 
   // The sandbox's trial runs while the display and the bus are set up.
   impl_->sandbox_probe.emplace(WebSandboxProbe::start());
 
+  // GTK's own order of display backends: Wayland where the session is Wayland, else X11.
   // GtkApplication's own start-up would end the process with a message of its own when the
   // display can't be opened; check first so the failure is reported as ours.
   if (!gtk_init_check(nullptr, nullptr)) {
+    const char* wayland = g_getenv("WAYLAND_DISPLAY");
     const char* display = g_getenv("DISPLAY");
-    return error(std::string("ekran açılamadı (DISPLAY=") + (display ? display : "") + ")");
+    return error(std::string("ekran açılamadı (WAYLAND_DISPLAY=") + (wayland ? wayland : "") +
+                 ", DISPLAY=" + (display ? display : "") + ")");
   }
 
-  impl_->gtk = GRef<GtkApplication>::adopt(
-      gtk_application_new(impl_->settings.id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE));
+  impl_->gtk = GRef<GtkApplication>::adopt(new_application(impl_->settings.id, activation_token));
   if (!impl_->gtk) return error("uygulama kimliği geçersiz: " + impl_->settings.id);
   auto* app = G_APPLICATION(impl_->gtk.get());
   impl_->command_line =
@@ -322,6 +328,7 @@ Result<int> Shell::run() {
   // Without a session bus every launch believes it is the first; the per-user lock catches
   // that. A running instance that can't be reached is not handed anything.
   if (!impl_->lock.acquire(impl_->settings.id)) return 0;
+  use_activation_token(activation_token);
 
   GCharPtr placement_path(
       g_build_filename(g_get_user_config_dir(), impl_->settings.id.c_str(), "pencere-durumu.json", nullptr));

@@ -1,5 +1,6 @@
 #include "platform/shell/window.hpp"
 
+#include <gdk/gdkwayland.h>
 #include <gdk/gdkx.h>
 
 #include "gtk/core/pixbuf.hpp"
@@ -164,9 +165,15 @@ void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationR
   }
 }
 
+// A Wayland compositor places windows itself: a client can neither move its windows nor learn
+// where they are.
+bool compositor_places(GtkWindow* window) {
+  return GDK_IS_WAYLAND_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)));
+}
+
 void apply_state(GtkWindow* window, const WindowState& state, int min_width, int min_height) {
   gtk_window_set_default_size(window, std::max(state.width, min_width), std::max(state.height, min_height));
-  if (state.position) {
+  if (state.position && !compositor_places(window)) {
     // Skip a position that no monitor shows any more (a screen unplugged since).
     auto* display = gdk_display_get_default();
     GdkRectangle area{state.position->first, state.position->second, std::max(state.width, 1),
@@ -257,9 +264,13 @@ void record_window_state(AppImpl& app, WindowImpl& record) {
   if (!state.maximized && !state.fullscreen && gtk_widget_get_mapped(GTK_WIDGET(window)) &&
       !(flags & GDK_WINDOW_STATE_ICONIFIED)) {
     gtk_window_get_size(window, &state.width, &state.height);
-    int x = 0, y = 0;
-    gtk_window_get_position(window, &x, &y);
-    state.position = std::pair{x, y};
+    // What GTK reports as the position under Wayland is no place on the screen: the one saved in
+    // an X11 session stays for the next one.
+    if (!compositor_places(window)) {
+      int x = 0, y = 0;
+      gtk_window_get_position(window, &x, &y);
+      state.position = std::pair{x, y};
+    }
   } else if (state.width <= 0) {
     gtk_window_get_default_size(window, &state.width, &state.height);
   }
@@ -374,6 +385,9 @@ Result<> Window::deiconify() {
 Result<> Window::present_and_focus() {
   if (!is_open()) return std::unexpected(closed_error());
   // A real timestamp lets the window manager's focus-stealing prevention accept the request.
+  // Wayland has no server time: there GTK activates the window with the token of the launch
+  // being handed over (the command line's platform data), where the compositor offers
+  // xdg-activation.
   guint32 time = GDK_CURRENT_TIME;
   if (auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(impl_->window));
       gdk_window && GDK_IS_X11_WINDOW(gdk_window))
