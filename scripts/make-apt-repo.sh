@@ -76,8 +76,8 @@ done
   die "not a base URL (http://, https:// or file:/ without spaces or odd characters): $base_url"
 [[ "$signed_by" =~ ^/[A-Za-z0-9._+/-]+\.gpg$ && "$signed_by" != *..* ]] ||
   die "not a keyring path (absolute, ending in .gpg): $signed_by"
-for tool in apt-ftparchive gpg gpgv dpkg-deb xz gzip flock; do
-  command -v "$tool" >/dev/null || die "needs $tool (apt-get install apt-utils gpg gpgv dpkg xz-utils gzip util-linux)"
+for tool in apt-ftparchive gpg gpg-agent gpgv dpkg-deb xz gzip flock; do
+  command -v "$tool" >/dev/null || die "needs $tool (apt-get install apt-utils gpg gpg-agent gpgv dpkg xz-utils gzip util-linux)"
 done
 
 # The .deb files to publish, checked before the repository is touched.
@@ -162,6 +162,8 @@ if [[ -f "$keyring" ]] && ! cmp -s -- "$keyring" "$work/keyring.gpg"; then
 fi
 
 # Into the pool, named from the package's own fields; a published name never changes content.
+# Every package is checked before the first is copied.
+targets=()
 for deb in "${debs[@]}"; do
   dpkg-deb --info -- "$deb" >/dev/null 2>&1 || die "not a Debian package: $deb"
   package="$(dpkg-deb --field -- "$deb" Package)"
@@ -170,19 +172,23 @@ for deb in "${debs[@]}"; do
   [[ "$package" =~ ^[a-z0-9][a-z0-9.+-]+$ ]] || die "odd package name in $deb: $package"
   [[ "$version" =~ ^([0-9]+:)?[0-9][A-Za-z0-9.+~-]*$ ]] || die "odd version in $deb: $version"
   [[ "$arch" =~ ^[a-z0-9][a-z0-9-]*$ ]] || die "odd architecture in $deb: $arch"
-  dir="$repo_abs/pool/$component/${package:0:1}/$package"
-  target="$dir/${package}_${version#*:}_${arch}.deb"
+  target="$repo_abs/pool/$component/${package:0:1}/$package/${package}_${version#*:}_${arch}.deb"
+  if [[ -e "$target" ]] && ! cmp -s -- "$deb" "$target"; then
+    die "refused: $package $version ($arch) is published already with other content; give it a new version"
+  fi
+  targets+=("$target")
+done
+for i in "${!debs[@]}"; do
+  deb="${debs[$i]}" target="${targets[$i]}"
   if [[ -e "$target" ]]; then
-    cmp -s -- "$deb" "$target" ||
-      die "refused: $package $version ($arch) is published already with other content; give it a new version"
-    say "already published: $package $version ($arch)"
+    say "already published: $(basename -- "$target")"
     continue
   fi
-  mkdir -p -- "$dir"
+  mkdir -p -- "$(dirname -- "$target")"
   cp -- "$deb" "$target.tmp"
   chmod 0644 -- "$target.tmp"
   mv -- "$target.tmp" "$target"
-  say "published: $package $version ($arch)"
+  say "published: $(basename -- "$target")"
 done
 [[ -d "$repo_abs/pool/$component" ]] || die "nothing to publish: no .deb given and none in $repo_abs/pool/$component"
 

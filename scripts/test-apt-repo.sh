@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Tests the signed apt repository (scripts/make-apt-repo.sh) as IT uses it, on a Debian 12 root
-# made with debootstrap: builds the client's .deb of the test record (3.1.0) and of a copy of it
+# Tests the signed apt repository (scripts/make-apt-repo.sh) as IT uses it, on a root of this
+# machine's Debian release (Debian 12 in CI) made with debootstrap: builds the client's .deb of the test record (3.1.0) and of a copy of it
 # at 3.2.0 with scripts/make-deb.sh, makes a signing key in a keyring of the run's own, publishes
 # 3.1.0 and serves the repository over HTTP on loopback; in the root adds the repository with the
 # .sources and keyring files the script wrote, installs the client with apt (its libraries come
@@ -11,8 +11,9 @@
 #
 #   scripts/test-apt-repo.sh [--fresh]        needs root; --fresh makes the root anew
 #
-# Everything stays in $MORVELLAN_APT_TEST_DIR or build/apt-repo-test/ (not in git): root/ (the
-# Debian 12 root, kept, with the packages apt fetched), logs/ (one log per step), debs/, repo/.
+# Everything stays in $MORVELLAN_APT_TEST_DIR or build/apt-repo-test/ (not in git): root-<release>/
+# (the Debian root, kept, with the packages apt fetched, so a second run downloads little),
+# logs/ (one log per step), debs/, keys/ and gnupg/ (made anew each run), repo/, tampered/.
 # The packages are built in build/test-deb (the build gui.package makes, so after ctest it is
 # done) and build/test-deb-3.2.0. Served over HTTP rather than file:, so apt fetches and checks
 # every file as it does from IT's web server. The root's mounts live in a mount namespace of
@@ -25,8 +26,10 @@ repo="$(cd -- "$(dirname -- "$0")/.." && pwd)"
 cache="$(readlink -m -- "${MORVELLAN_APT_TEST_DIR:-$repo/build/apt-repo-test}")"
 mirror="${MORVELLAN_DEBIAN_MIRROR:-http://deb.debian.org/debian}"
 security_mirror="${MORVELLAN_DEBIAN_SECURITY_MIRROR:-http://deb.debian.org/debian-security}"
-suite=bookworm
-root="$cache/root"
+# The root runs the release this machine runs: the packages are built here, against its libraries
+# (Debian 12, bookworm, in CI).
+suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-}")"
+root="$cache/root-$suite"
 logs="$cache/logs"
 marker="$root/.morvellan-root"
 root_env=()
@@ -134,11 +137,63 @@ server.serve_forever()' "$served" "$cache/port" >"$logs/server.log" 2>&1 &
   publish "$cache/repo" release 3.1.0 "$deb_31"
   step "repository with 3.1.0 at $url"
 
-  # --- The Debian 12 root.
+  # --- What make-apt-repo.sh refuses, and the repository untouched after each.
+  odd="$cache/debs/odd"
+  mkdir -p "$odd"
+  cp -- "$deb_31" "$odd/odd name.deb"
+  cp -- "$deb_31" "$odd/-rf.deb"
+  cp -- "$deb_31" "$odd/$(printf 'x\nFilename: y.deb')"
+  printf 'not a package\n' >"$odd/morvellan_3.3.0-1_amd64.deb"
+  # Other content under a published version: the attacker's package relabelled 3.1.0-1.
+  dpkg-deb -R "$evil/morvellan_9.9.9-1_amd64.deb" "$odd/tree"
+  sed -i 's/^Version: .*/Version: 3.1.0-1/' "$odd/tree/DEBIAN/control"
+  echo changed >>"$odd/tree/usr/share/morvellan/version"
+  mkdir -p "$odd/relabelled"
+  dpkg-deb --root-owner-group -Zgzip -b "$odd/tree" "$odd/relabelled/morvellan_3.1.0-1_amd64.deb" >/dev/null
+  rm -rf -- "$odd/tree"
+  cat -- "$cache/keys/release.asc" "$cache/keys/attacker.asc" >"$cache/keys/two.asc"
+  snapshot() { (cd "$cache/repo" && find . -type f ! -name .make-apt-repo.lock -print0 | LC_ALL=C sort -z | xargs -0 sha256sum); }
+  before="$(snapshot)"
+  # what is given | what the script must say
+  refusals=(
+    "$odd/odd name.deb|odd file name"
+    "$odd/-rf.deb|odd file name"
+    "$odd/$(printf 'x\nFilename: y.deb')|odd file name"
+    "$odd/morvellan_3.3.0-1_amd64.deb|not a Debian package"
+    "$odd/relabelled|published already with other content"
+    "--suite|../../etc|not a suite name"
+    "--base-url|$(printf 'http://127.0.0.1/\nSigned-By: /tmp/k.gpg')|not a base URL"
+    "--base-url|http://127.0.0.1/a b/|not a base URL"
+    "--signed-by|/etc/apt/keyrings/../../tmp/k.gpg|not a keyring path"
+    "--key|$cache/keys/two.asc|exactly one secret key"
+    "--key|no-such-key@morvellan.invalid|exactly one secret key"
+  )
+  for entry in "${refusals[@]}"; do
+    expected="${entry##*|}"
+    given="${entry%|*}"
+    if [[ "$given" == --*\|* ]]; then
+      args=("${given%%|*}" "${given#*|}")
+    else
+      args=("$given")
+    fi
+    status=0
+    # The options given last win over the good ones before them.
+    bash "$repo/scripts/make-apt-repo.sh" --repo "$cache/repo" --key "$cache/keys/release.asc" --base-url "$url" \
+      --suite stable "${args[@]}" >"$logs/refusal.out" 2>&1 || status=$?
+    cat "$logs/refusal.out" >>"$logs/refusals.log"
+    if ((status == 0)) || ! grep -q -- "$expected" "$logs/refusal.out" || [[ "$(snapshot)" != "$before" ]]; then
+      say "not refused as it should be ($status, expected \"$expected\"): ${args[*]}" >>"$logs/refusals.log"
+      failed refusals
+    fi
+  done
+  rm -f "$logs/refusal.out"
+  step "odd names, values and keys refused"
+
+  # --- The Debian root.
   if make_root "$suite" "$mirror" "$security_mirror" "$fresh"; then
     step "debootstrap"
   else
-    say "refreshing the Debian 12 root in $root"
+    say "refreshing the Debian $suite root in $root"
   fi
   mount_root
   apt_get=(apt-get -o DPkg::Lock::Timeout=600 -y -q)
@@ -149,6 +204,10 @@ server.serve_forever()' "$served" "$cache/port" >"$logs/server.log" 2>&1 &
   in_root apt "${apt_get[@]}" update || failed apt
   in_root apt "${apt_get[@]}" dist-upgrade || failed apt
   in_root apt "${apt_get[@]}" autoremove --purge || failed apt
+  # What brings updates to many desktops unattended, configured as README says.
+  in_root apt "${apt_get[@]}" install --no-install-recommends unattended-upgrades || failed apt
+  printf 'Unattended-Upgrade::Origins-Pattern {\n        "origin=Morvellan,label=Morvellan";\n};\n' \
+    >"$root/etc/apt/apt.conf.d/51morvellan-unattended-upgrades"
   step "apt (the root up to date)"
 
   # --- IT adds the repository: the two files the script wrote, nothing else.
@@ -178,6 +237,9 @@ server.serve_forever()' "$served" "$cache/port" >"$logs/server.log" 2>&1 &
   [[ -f "$cache/repo/pool/main/m/morvellan/morvellan_3.1.0-1_amd64.deb" ]] ||
     { say "3.1.0 left the pool" >>"$logs/publish-3.2.0.log"; failed publish-3.2.0; }
   in_root upgrade "${apt_get[@]}" update || failed upgrade
+  # unattended-upgrades would take it too (only the repository's origin lets it).
+  in_root unattended unattended-upgrade --dry-run --debug || failed unattended
+  grep -q "^Packages that will be upgraded: .*\bmorvellan\b" "$logs/unattended.log" || failed unattended
   in_root upgrade "${apt_get[@]}" upgrade || failed upgrade
   expect_installed upgrade 3.2.0
   # Both versions stay offered: IT can go back to the older one by version.
@@ -268,6 +330,15 @@ EOF
   done
   step "tampered repositories refused"
 
+  # The attacker's repository is refused only for its key: trusted, it would be taken.
+  install -m 0644 "$attacker_repo/morvellan-archive-keyring.gpg" "$root/etc/apt/keyrings/morvellan-archive-keyring.gpg"
+  ln -sfn tampered/attacker "$served"
+  rm -f "$root"/var/lib/apt/lists/127.0.0.1*
+  in_root control "${apt_get[@]}" "${own_source[@]}" update || failed control
+  in_root control apt-cache policy morvellan || failed control
+  grep -q "Candidate: 9.9.9-1" "$logs/control.log" || failed control
+  install -m 0644 "$cache/repo/morvellan-archive-keyring.gpg" "$root/etc/apt/keyrings/morvellan-archive-keyring.gpg"
+
   # And served as published again, it is taken again: the refusals were the tampering's.
   ln -sfn repo "$served"
   rm -f "$root"/var/lib/apt/lists/127.0.0.1*
@@ -293,8 +364,12 @@ if [[ "$(id -u)" -ne 0 ]]; then
   echo "test-apt-repo.sh: needs root (debootstrap, mounts)" >&2
   exit 1
 fi
+if [[ ! "$suite" =~ ^[a-z]+$ ]]; then
+  echo "test-apt-repo.sh: /etc/os-release names no Debian release (VERSION_CODENAME)" >&2
+  exit 1
+fi
 missing=()
-for tool in debootstrap:debootstrap apt-ftparchive:apt-utils gpg:gpg gpgv:gpgv; do
+for tool in debootstrap:debootstrap apt-ftparchive:apt-utils gpg:gpg gpg-agent:gpg-agent gpgv:gpgv; do
   command -v "${tool%%:*}" >/dev/null || missing+=("${tool#*:}")
 done
 if [[ ${#missing[@]} -gt 0 ]]; then
