@@ -67,6 +67,8 @@ if [[ "${1:-}" == --in-namespace ]]; then
 
   mkdir -p "$logs"
   rm -f "$logs"/*.log
+  # An agent an interrupted run left on the keyring ends before the keyring goes.
+  [[ -d "$cache/gnupg" ]] && GNUPGHOME="$cache/gnupg" gpgconf --kill all 2>/dev/null || true
   rm -rf -- "$cache/debs" "$cache/repo" "$cache/tampered" "$cache/gnupg" "$cache/keys"
   mkdir -p "$cache/debs" "$cache/tampered" "$cache/keys"
 
