@@ -21,6 +21,9 @@ test=(
   minisign openssl curl iproute2 procps imagemagick
   fonts-dejavu-core
   desktop-file-utils appstream lintian libgtk-3-bin
+  # The signed apt repository (scripts/make-apt-repo.sh) and its test on a Debian root
+  # (scripts/test-apt-repo.sh).
+  apt-utils gpg gpg-agent gpgv debootstrap xz-utils
   # gdk-pixbuf's SVG loader (the install test reads the scalable icon); Debian 13 no longer pulls
   # it in with GTK.
   librsvg2-common

@@ -4,8 +4,9 @@
 # test under ctest: unit tests, GUI and end-to-end tests (the real client under Xvfb against the
 # local HTTPS panel). Prints ctest's summary; exits non-zero when anything fails.
 #
-#   scripts/test.sh                 everything, then a short run of every fuzzer (tests/fuzz/run.sh)
-#                                   and the sanitizer run (scripts/test-sanitize.sh)
+#   scripts/test.sh                 everything, then the apt repository test on a Debian root
+#                                   (scripts/test-apt-repo.sh), a short run of every fuzzer
+#                                   (tests/fuzz/run.sh) and the sanitizer run (scripts/test-sanitize.sh)
 #   scripts/test.sh -L gui          arguments go to ctest (here: only the GUI tests), no fuzzing or
 #                                   sanitizer run
 set -euo pipefail
@@ -31,6 +32,16 @@ status=0
 ctest --preset test --parallel "$(nproc)" "$@" || status=$?
 if [ "$status" -ne 0 ] && [ -d build/test/gui-output ]; then
   echo "Screenshots and logs of failed GUI tests: $root/build/test/gui-output/"
+fi
+# The signed apt repository as IT uses it, on a Debian root made with debootstrap
+# (scripts/test-apt-repo.sh; the packages it installs are gui.package's build and a 3.2.0 one
+# beside it), in the full run only and as root.
+if [ $# -eq 0 ]; then
+  if [ "$(id -u)" -eq 0 ]; then
+    bash scripts/test-apt-repo.sh || status=$?
+  else
+    echo "test.sh: not root; the apt repository test (scripts/test-apt-repo.sh) is skipped" >&2
+  fi
 fi
 # The Windows build's tests under Wine (scripts/test-windows.sh), in the full run only.
 if [ $# -eq 0 ]; then
