@@ -16,6 +16,7 @@ import urllib.parse
 import unittest
 
 from harness import Client, EnvTest, wait_until, stays_true
+from harness.net import InnerNamespace, NoNetNamespace
 
 PACKAGE = os.environ.get("MORVELLAN_UPDATE_PACKAGE", "")
 BUILD_DIR = os.environ.get("MORVELLAN_BUILD_DIR", "")
@@ -812,7 +813,7 @@ class UpdateCheck(UpdateTest):
             ("ayni_hosta_yonlendirme", {"durum": 302, "basliklar": {"Location": f"https://localhost:{port}/bos.json"}},
              "Morvellan güncel", "(3.1)"),
             ("baska_hosta_yonlendirme", {"durum": 302, "basliklar": {"Location": f"https://127.0.0.1:{port}/bos.json"}},
-             check_failed, "certificate"),
+             check_failed, f"sunucunun (127.0.0.1:{port}) sertifikası doğrulanamadı"),
             ("http_yonlendirmesi", {"durum": 302, "basliklar": {"Location": f"http://localhost:{port}/bos.json"}},
              check_failed, "yalnızca https"),
             ("sonsuz_yonlendirme", {"durum": 302, "basliklar": {"Location": MANIFEST}}, check_failed,
@@ -842,6 +843,128 @@ class UpdateCheck(UpdateTest):
         self.wait_for_box(client, "Morvellan güncel")
         self.assertEqual(len(self.panel.requests(MANIFEST, since=index)), 1)
         stays_true(lambda: self.boxes(client) == ["Morvellan güncel"], 2, "tek kutu kalsın")
+
+
+PROXY_PORT = 3128
+CHECK_FAILED_LEAD = "İnternet bağlantınızı denetleyip yeniden deneyin.\n\n"
+
+
+class DesktopProxy(UpdateTest):
+    """An office network: the client lives in a namespace whose only way out is the proxy the
+    desktop's settings name (GNOME's, in the test's own settings file), with no proxy variables
+    in its environment. The update server and the panel are outside."""
+
+    def setUp(self):
+        super().setUp()
+        if self.env.net is None:
+            self.skipTest("ağ alanı yok (root gerekir)")
+        try:
+            self.inner = InnerNamespace()
+        except NoNetNamespace as error:
+            self.skipTest(str(error))
+        self.addCleanup(self.inner.close)
+        self.proxy_mode = os.path.join(self.env.temp_dir, "vekil-kipi")
+        self.proxy_log = os.path.join(self.env.temp_dir, "vekil.jsonl")
+        with open(self.proxy_mode, "w", encoding="utf-8") as f:
+            f.write("gecir")
+        self.proxy = self.start_proxy()
+
+    def start_proxy(self):
+        """The proxy runs out here, beside the servers; its listening socket is made in the
+        client's namespace and handed over (connect_proxy.py)."""
+        listener = self.inner.listen(PROXY_PORT)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness", "connect_proxy.py")
+        with listener:
+            process = self.env.processes.start(
+                "proxy", ["/usr/bin/python3", script, str(listener.fileno()), self.proxy_mode, self.proxy_log],
+                self.env.base_env, pass_fds=(listener.fileno(),))
+        wait_until(lambda: "hazir" in process.stdout(), 20, "vekil sunucu hazır olsun")
+        return process
+
+    def desktop_settings(self, mode):
+        """The desktop's proxy settings as GNOME keeps them, in the test's own HOME: `mode` "manual"
+        names the proxy for every kind of address, local names included; "none" goes direct."""
+        folder = os.path.join(self.env.xdg_config, "glib-2.0", "settings")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "keyfile"), "w", encoding="utf-8") as f:
+            f.write(f"[system/proxy]\nmode='{mode}'\nignore-hosts=@as []\n")
+            for kind in ("http", "https"):
+                f.write(f"[system/proxy/{kind}]\nhost='127.0.0.1'\nport={PROXY_PORT}\n")
+        return {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME"}
+
+    def start_behind_proxy(self, mode="manual"):
+        environment = self.desktop_settings(mode)
+        path = self.installed_client()
+        client = self.inner.inside(lambda: self.env.start_client(path=path, env_extra=environment))
+        variables = [k for k in self.env.client_env(environment) if k.lower().endswith("_proxy")]
+        self.assertEqual(variables, [])
+        client.wait_for_window("main")
+        return client, path
+
+    def tunnels(self, port, host="localhost"):
+        """The CONNECT requests the proxy tunnelled to `host`:`port` (this machine)."""
+        try:
+            with open(self.proxy_log, encoding="utf-8") as f:
+                entries = [json.loads(line) for line in f]
+        except FileNotFoundError:
+            return []
+        return [e for e in entries if e["hedef"] == f"{host}:{port}" and e["yanit"] == 200]
+
+    def check_failure_text(self, client):
+        labels, buttons = self.wait_for_box(client, "Güncelleme denetlenemedi")
+        self.assertEqual(len(buttons), 1)
+        return next(e for e in labels if e.startswith(CHECK_FAILED_LEAD))
+
+    def test_check_and_package_download_go_through_the_desktop_proxy(self):
+        self.serve_package()
+        client, path = self.start_behind_proxy()
+        # The scheduled check reached the server through the proxy and offers the release.
+        labels, buttons = self.wait_for_box(client, "Güncelleme var")
+        self.assertIn(CONFIRM_TEXT, labels)
+        self.assertEqual(len(self.tunnels(self.panel.update_port)), 1)
+        self.press_button(client, "Güncelleme var", "Güncelle")
+        with tarfile.open(PACKAGE) as t:
+            new_digest = hashlib.sha256(t.extractfile("bin/morvellan").read()).hexdigest()
+        # The package came the same way, and the new version runs.
+        wait_until(lambda: sha256_of(f"/proc/{client.pid}/exe") == new_digest, 90, "yeni sürüm çalışsın")
+        self.panel.wait_for_request(PACKAGE_PATH)
+        self.assertGreaterEqual(len(self.tunnels(self.panel.update_port)), 2)
+        # The panel itself came through the proxy too: the web engine follows the same settings.
+        self.assertTrue(self.tunnels(self.panel.port, host="panel.localhost"))
+
+    def test_a_proxy_that_refuses_is_told_in_turkish(self):
+        self.serve_no_update()
+        client, _ = self.start_behind_proxy()
+        self.wait_for_scheduled_check()
+        proxy = f"127.0.0.1:{PROXY_PORT}"
+        cases = [
+            ("reddet", f"vekil sunucu ({proxy}) bağlantıyı reddetti (HTTP 403)"),
+            ("kimlik", f"vekil sunucu ({proxy}) kimlik doğrulaması istiyor"),
+        ]
+        for answer, reason in cases:
+            with self.subTest(answer):
+                with open(self.proxy_mode, "w", encoding="utf-8") as f:
+                    f.write(answer)
+                self.check_from_menu(client)
+                message = self.check_failure_text(client)
+                self.assertEqual(message, CHECK_FAILED_LEAD + "güncelleme sunucusuna bağlanılamadı: " + reason)
+                self.close_box(client, "Güncelleme denetlenemedi")
+        # Let through again, the same client's check goes on as before.
+        with open(self.proxy_mode, "w", encoding="utf-8") as f:
+            f.write("gecir")
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Morvellan güncel")
+        self.assertIn("En güncel sürümü kullanıyorsunuz (3.1).", labels)
+
+    def test_without_the_proxy_there_is_no_way_out(self):
+        # The desktop says "no proxy": the client tries the server directly and finds nothing.
+        self.serve_no_update()
+        client, _ = self.start_behind_proxy(mode="none")
+        self.check_from_menu(client)
+        message = self.check_failure_text(client)
+        self.assertEqual(message, CHECK_FAILED_LEAD + "güncelleme sunucusuna bağlanılamadı: sunucu "
+                         f"(localhost:{self.panel.update_port}) bağlantıyı kabul etmedi")
+        self.assertEqual(self.panel.requests(MANIFEST), [])
 
 
 if __name__ == "__main__":
