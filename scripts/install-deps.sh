@@ -19,6 +19,7 @@ test=(
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool wmctrl x11-xkb-utils
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   minisign openssl curl iproute2 procps imagemagick
+  glib-networking glib-networking-services gsettings-desktop-schemas libproxy1-plugin-webkit
   fonts-dejavu-core
   desktop-file-utils appstream lintian libgtk-3-bin
   # gdk-pixbuf's SVG loader (the install test reads the scalable icon); Debian 13 no longer pulls

@@ -4,6 +4,7 @@ client (fixture gui.update_package), signed here with the test record's key."""
 
 import base64
 import hashlib
+import http.server
 import io
 import json
 import os
@@ -11,6 +12,7 @@ import shutil
 import signal
 import subprocess
 import tarfile
+import threading
 import time
 import urllib.parse
 import unittest
@@ -846,6 +848,7 @@ class UpdateCheck(UpdateTest):
 
 
 PROXY_PORT = 3128
+PAC_RUNNER = "/usr/libexec/glib-pacrunner"
 CHECK_FAILED_LEAD = "İnternet bağlantınızı denetleyip yeniden deneyin.\n\n"
 
 
@@ -881,19 +884,21 @@ class DesktopProxy(UpdateTest):
         wait_until(lambda: "hazir" in process.stdout(), 20, "vekil sunucu hazır olsun")
         return process
 
-    def desktop_settings(self, mode):
+    def desktop_settings(self, mode, pac_url=""):
         """The desktop's proxy settings as GNOME keeps them, in the test's own HOME: `mode` "manual"
-        names the proxy for every kind of address, local names included; "none" goes direct."""
+        names the proxy for every kind of address, local names included; "auto" leaves it to the
+        PAC file at `pac_url`; "none" goes direct."""
         folder = os.path.join(self.env.xdg_config, "glib-2.0", "settings")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "keyfile"), "w", encoding="utf-8") as f:
-            f.write(f"[system/proxy]\nmode='{mode}'\nignore-hosts=@as []\n")
-            for kind in ("http", "https"):
+            f.write(f"[system/proxy]\nmode='{mode}'\nignore-hosts=@as []\nautoconfig-url='{pac_url}'\n")
+            # Only the manual mode names the proxy here: in the others it is the PAC file's, or none.
+            for kind in ("http", "https") if mode == "manual" else ():
                 f.write(f"[system/proxy/{kind}]\nhost='127.0.0.1'\nport={PROXY_PORT}\n")
         return {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME"}
 
-    def start_behind_proxy(self, mode="manual"):
-        environment = self.desktop_settings(mode)
+    def start_behind_proxy(self, mode="manual", pac_url=""):
+        environment = self.desktop_settings(mode, pac_url)
         path = self.installed_client()
         client = self.inner.inside(lambda: self.env.start_client(path=path, env_extra=environment))
         variables = [k for k in self.env.client_env(environment) if k.lower().endswith("_proxy")]
@@ -955,6 +960,48 @@ class DesktopProxy(UpdateTest):
         self.check_from_menu(client)
         labels, _ = self.wait_for_box(client, "Morvellan güncel")
         self.assertIn("En güncel sürümü kullanıyorsunuz (3.1).", labels)
+
+    def serve_pac_file(self):
+        """A PAC file naming the proxy for every address, on plain HTTP out here (where the
+        desktop's PAC runner fetches it); returns its address."""
+        pac = b'function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:%d"; }\n' % PROXY_PORT
+
+        class PacFile(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/x-ns-proxy-autoconfig")
+                self.send_header("Content-Length", str(len(pac)))
+                self.end_headers()
+                self.wfile.write(pac)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PacFile)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        return f"http://127.0.0.1:{server.server_address[1]}/vekil.pac"
+
+    def start_pac_runner(self):
+        """GLib's PAC runner, which a GNOME session starts on demand (this bus starts nothing)."""
+        self.env.processes.start("pacrunner", [PAC_RUNNER], self.env.base_env)
+
+        def owned():
+            r = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                                "org.gtk.GLib.PACRunner"], env=self.env.base_env, capture_output=True, text=True)
+            return "true" in r.stdout
+        wait_until(owned, 20, "PAC çalıştırıcısı")
+
+    def test_a_pac_file_names_the_proxy(self):
+        self.serve_no_update()
+        self.start_pac_runner()
+        client, _ = self.start_behind_proxy(mode="auto", pac_url=self.serve_pac_file())
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Morvellan güncel")
+        self.assertIn("En güncel sürümü kullanıyorsunuz (3.1).", labels)
+        self.assertTrue(self.tunnels(self.panel.update_port))
 
     def test_without_the_proxy_there_is_no_way_out(self):
         # The desktop says "no proxy": the client tries the server directly and finds nothing.
