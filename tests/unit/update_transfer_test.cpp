@@ -66,7 +66,9 @@ void PrintTo(const FailureRow& row, std::ostream* os) { *os << row.name; }
 
 class FailureTexts : public testing::TestWithParam<FailureRow> {};
 
-TEST_P(FailureTexts, AreTurkishAndNameWhoFailed) { EXPECT_EQ(transfer_failure_text(GetParam().failure), GetParam().text); }
+TEST_P(FailureTexts, AreTurkishAndNameWhoFailed) {
+  EXPECT_EQ(transfer_failure_text(GetParam().failure), GetParam().text);
+}
 
 const std::string server = "guncelleme.ornek.com.tr:443";
 const std::string proxy = "10.0.0.1:3128";
@@ -74,40 +76,60 @@ const std::string proxy = "10.0.0.1:3128";
 INSTANTIATE_TEST_SUITE_P(
     Table, FailureTexts,
     testing::Values(
-        FailureRow{"Refused", {CURLE_COULDNT_CONNECT, 0, server, ""},
+        FailureRow{"Refused",
+                   {CURLE_COULDNT_CONNECT, 0, server, ""},
                    "güncelleme sunucusuna bağlanılamadı: sunucu (" + server + ") bağlantıyı kabul etmedi"},
-        FailureRow{"ProxyUnreachable", {CURLE_COULDNT_CONNECT, 0, server, proxy},
+        FailureRow{"ProxyUnreachable",
+                   {CURLE_COULDNT_CONNECT, 0, server, proxy},
                    "güncelleme sunucusuna bağlanılamadı: vekil sunucuya (" + proxy + ") bağlanılamadı"},
-        FailureRow{"ProxyRefusesTheTunnel", {CURLE_COULDNT_CONNECT, 403, server, proxy},
+        FailureRow{"ProxyRefusesTheTunnel",
+                   {CURLE_COULDNT_CONNECT, 403, server, proxy},
                    "güncelleme sunucusuna bağlanılamadı: vekil sunucu (" + proxy +
                        ") bağlantıyı reddetti (HTTP 403)"},
         // The answer counts whatever code curl gave the failure.
-        FailureRow{"ProxyRefusesUnderAnotherCode", {CURLE_RECV_ERROR, 502, server, proxy},
+        FailureRow{"ProxyRefusesUnderAnotherCode",
+                   {CURLE_RECV_ERROR, 502, server, proxy},
                    "güncelleme sunucusuna bağlanılamadı: vekil sunucu (" + proxy +
                        ") bağlantıyı reddetti (HTTP 502)"},
-        FailureRow{"ProxyWantsCredentials", {CURLE_COULDNT_CONNECT, 407, server, proxy},
-                   "güncelleme sunucusuna bağlanılamadı: vekil sunucu (" + proxy + ") kimlik doğrulaması istiyor"},
-        FailureRow{"ProxyNameUnknown", {CURLE_COULDNT_RESOLVE_PROXY, 0, server, "vekil.yok:3128"},
+        FailureRow{
+            "ProxyWantsCredentials",
+            {CURLE_COULDNT_CONNECT, 407, server, proxy},
+            "güncelleme sunucusuna bağlanılamadı: vekil sunucu (" + proxy + ") kimlik doğrulaması istiyor"},
+        FailureRow{"ProxyNameUnknown",
+                   {CURLE_COULDNT_RESOLVE_PROXY, 0, server, "vekil.yok:3128"},
                    "güncelleme sunucusuna bağlanılamadı: vekil sunucunun (vekil.yok:3128) adı çözülemedi"},
-        FailureRow{"SocksProxyFails", {CURLE_PROXY, 0, server, proxy},
+        FailureRow{"SocksProxyFails",
+                   {CURLE_PROXY, 0, server, proxy},
                    "güncelleme sunucusuna bağlanılamadı: vekil sunucu (" + proxy + ") bağlantıyı kuramadı"},
-        FailureRow{"NameUnknown", {CURLE_COULDNT_RESOLVE_HOST, 0, server, ""},
+        FailureRow{"NameUnknown",
+                   {CURLE_COULDNT_RESOLVE_HOST, 0, server, ""},
                    "güncelleme sunucusuna bağlanılamadı: sunucunun (" + server + ") adı çözülemedi"},
-        FailureRow{"CertificateNotTrusted", {CURLE_PEER_FAILED_VERIFICATION, 0, server, ""},
-                   "güncelleme sunucusuna bağlanılamadı: sunucunun (" + server + ") sertifikası doğrulanamadı"},
-        FailureRow{"HandshakeFails", {CURLE_SSL_CONNECT_ERROR, 0, server, ""},
-                   "güncelleme sunucusuna bağlanılamadı: sunucuyla (" + server + ") güvenli bağlantı kurulamadı"},
-        FailureRow{"TimedOut", {CURLE_OPERATION_TIMEDOUT, 0, server, proxy},
+        FailureRow{
+            "CertificateNotTrusted",
+            {CURLE_PEER_FAILED_VERIFICATION, 0, server, ""},
+            "güncelleme sunucusuna bağlanılamadı: sunucunun (" + server + ") sertifikası doğrulanamadı"},
+        FailureRow{
+            "HandshakeFails",
+            {CURLE_SSL_CONNECT_ERROR, 0, server, ""},
+            "güncelleme sunucusuna bağlanılamadı: sunucuyla (" + server + ") güvenli bağlantı kurulamadı"},
+        FailureRow{"TimedOut",
+                   {CURLE_OPERATION_TIMEDOUT, 0, server, proxy},
                    "güncelleme sunucusu (" + server + ") zamanında yanıt vermedi"},
-        FailureRow{"CutOff", {CURLE_PARTIAL_FILE, 0, server, ""},
+        FailureRow{"CutOff",
+                   {CURLE_PARTIAL_FILE, 0, server, ""},
                    "sunucuyla (" + server + ") bağlantı yarıda kesildi"},
-        FailureRow{"NothingBack", {CURLE_GOT_NOTHING, 0, server, ""},
+        FailureRow{"NothingBack",
+                   {CURLE_GOT_NOTHING, 0, server, ""},
                    "sunucuyla (" + server + ") bağlantı yarıda kesildi"},
-        FailureRow{"Garbled", {CURLE_WEIRD_SERVER_REPLY, 0, server, ""}, "sunucunun (" + server + ") yanıtı okunamadı"},
-        FailureRow{"TooLarge", {CURLE_FILESIZE_EXCEEDED, 0, server, ""},
+        FailureRow{"Garbled",
+                   {CURLE_WEIRD_SERVER_REPLY, 0, server, ""},
+                   "sunucunun (" + server + ") yanıtı okunamadı"},
+        FailureRow{"TooLarge",
+                   {CURLE_FILESIZE_EXCEEDED, 0, server, ""},
                    "sunucunun (" + server + ") yanıtı izin verilenden büyük"},
         FailureRow{"ProgramEnding", {CURLE_ABORTED_BY_CALLBACK, 0, server, ""}, "uygulama kapanıyor"},
-        FailureRow{"Other", {CURLE_TELNET_OPTION_SYNTAX, 0, server, ""},
+        FailureRow{"Other",
+                   {CURLE_TELNET_OPTION_SYNTAX, 0, server, ""},
                    "güncelleme sunucusuna bağlanılamadı: beklenmeyen bir bağlantı hatası (49)"}),
     [](const auto& row) { return std::string(row.param.name); });
 

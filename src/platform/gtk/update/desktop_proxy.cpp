@@ -5,8 +5,8 @@
 #include <array>
 #include <utility>
 
-#include "platform/core/ascii.hpp"
 #include "gtk/core/gobject.hpp"
+#include "platform/core/ascii.hpp"
 
 namespace morvellan::platform {
 

@@ -67,7 +67,8 @@ std::string transfer_failure_text(const TransferFailure& f) {
     case CURLE_UNSUPPORTED_PROTOCOL:
       return "yalnızca https adresleri kullanılır";
     default:
-      return connect_failure("beklenmeyen bir bağlantı hatası (" + std::to_string(static_cast<int>(f.code)) + ")");
+      return connect_failure("beklenmeyen bir bağlantı hatası (" + std::to_string(static_cast<int>(f.code)) +
+                             ")");
   }
 }
 

@@ -10,9 +10,9 @@ namespace morvellan::platform {
 
 struct TransferFailure {
   CURLcode code = CURLE_OK;
-  long proxy_status = 0;    // the proxy's answer to CONNECT (CURLINFO_HTTP_CONNECTCODE), 0: none
-  std::string host;         // the server asked ("localhost:4443")
-  std::string proxy;        // the proxy used, "" when none ("127.0.0.1:3128")
+  long proxy_status = 0;  // the proxy's answer to CONNECT (CURLINFO_HTTP_CONNECTCODE), 0: none
+  std::string host;       // the server asked ("localhost:4443")
+  std::string proxy;      // the proxy used, "" when none ("127.0.0.1:3128")
 };
 
 std::string transfer_failure_text(const TransferFailure& failure);
