@@ -897,12 +897,14 @@ class DesktopProxy(UpdateTest):
                 f.write(f"[system/proxy/{kind}]\nhost='127.0.0.1'\nport={PROXY_PORT}\n")
         return {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME"}
 
-    def start_behind_proxy(self, mode="manual", pac_url=""):
-        environment = self.desktop_settings(mode, pac_url)
+    def start_behind_proxy(self, mode="manual", pac_url="", variables=None):
+        """Starts the installed client in the inner namespace with the desktop's settings, and
+        with no proxy variables unless `variables` gives some."""
+        environment = dict(self.desktop_settings(mode, pac_url), **(variables or {}))
+        self.assertEqual([k for k in self.env.client_env(environment) if k.lower().endswith("_proxy")],
+                         list(variables or {}))
         path = self.installed_client()
         client = self.inner.inside(lambda: self.env.start_client(path=path, env_extra=environment))
-        variables = [k for k in self.env.client_env(environment) if k.lower().endswith("_proxy")]
-        self.assertEqual(variables, [])
         client.wait_for_window("main")
         return client, path
 
@@ -1004,14 +1006,24 @@ class DesktopProxy(UpdateTest):
         self.assertTrue(self.tunnels(self.panel.update_port))
 
     def test_without_the_proxy_there_is_no_way_out(self):
-        # The desktop says "no proxy": the client tries the server directly and finds nothing.
+        # The desktop says "no proxy": the client tries the server directly and finds nothing,
+        # whatever proxy variables its environment holds (the desktop's word counts, as for the
+        # web engine).
         self.serve_no_update()
-        client, _ = self.start_behind_proxy(mode="none")
-        self.check_from_menu(client)
-        message = self.check_failure_text(client)
-        self.assertEqual(message, CHECK_FAILED_LEAD + "güncelleme sunucusuna bağlanılamadı: sunucu "
-                         f"(localhost:{self.panel.update_port}) bağlantıyı kabul etmedi")
-        self.assertEqual(self.panel.requests(MANIFEST), [])
+        proxy = f"http://127.0.0.1:{PROXY_PORT}"
+        cases = [("no_variables", None),
+                 ("variables_name_the_proxy", {"https_proxy": proxy, "HTTPS_PROXY": proxy, "all_proxy": proxy})]
+        for name, variables in cases:
+            with self.subTest(name):
+                client, _ = self.start_behind_proxy(mode="none", variables=variables)
+                self.check_from_menu(client)
+                message = self.check_failure_text(client)
+                self.assertEqual(message, CHECK_FAILED_LEAD + "güncelleme sunucusuna bağlanılamadı: sunucu "
+                                 f"(localhost:{self.panel.update_port}) bağlantıyı kabul etmedi")
+                self.assertEqual(self.panel.requests(MANIFEST), [])
+                self.assertEqual(self.tunnels(self.panel.update_port), [])
+                client.stop()
+                shutil.rmtree(self.root)
 
 
 if __name__ == "__main__":
