@@ -19,6 +19,7 @@ test=(
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool wmctrl x11-xkb-utils
   at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   minisign openssl curl iproute2 procps imagemagick
+  glib-networking glib-networking-services gsettings-desktop-schemas libproxy1-plugin-webkit
   fonts-dejavu-core
   desktop-file-utils appstream lintian libgtk-3-bin
   # The signed apt repository (scripts/make-apt-repo.sh) and its test on a Debian root

@@ -4,6 +4,7 @@ client (fixture gui.update_package), signed here with the test record's key."""
 
 import base64
 import hashlib
+import http.server
 import io
 import json
 import os
@@ -11,11 +12,13 @@ import shutil
 import signal
 import subprocess
 import tarfile
+import threading
 import time
 import urllib.parse
 import unittest
 
 from harness import Client, EnvTest, wait_until, stays_true
+from harness.net import InnerNamespace, NoNetNamespace
 
 PACKAGE = os.environ.get("MORVELLAN_UPDATE_PACKAGE", "")
 BUILD_DIR = os.environ.get("MORVELLAN_BUILD_DIR", "")
@@ -24,6 +27,7 @@ MENU = ("Yardım", "Güncellemeleri denetle\u2026")
 
 PACKAGE_PATH = "/paket/morvellan-3.2.0.tar.gz"
 NOT_OURS = "Bu kurulum sistemin paket yöneticisiyle güncellenir"
+UPDATED_ELSEWHERE = "Morvellan güncellemeleri"
 INSTALL_MANIFEST = "share/morvellan/install-manifest"
 PAGE_GUARD = "lib/morvellan/web-extension/morvellan-page-guard.so"
 ELF_MACHINE_AARCH64 = 183
@@ -297,6 +301,16 @@ class UpdateTest(EnvTest):
         labels = wait_until(lambda: self.find(client, role="label", inside=title), 20, "kutunun metni")
         buttons = wait_until(lambda: self.find(client, role="push button", inside=title), 20, "kutunun düğmeleri")
         return [o["text"] for o in labels if o.get("text")], [o["name"] for o in buttons]
+
+    def wait_for_updated_elsewhere_box(self, client):
+        """The user's check on an installation the system's package manager updates: an
+        information box that says only that, with no advice about the connection. Returns its
+        message and buttons."""
+        labels, buttons = self.wait_for_box(client, UPDATED_ELSEWHERE)
+        message = next(e for e in labels if e.startswith(NOT_OURS))
+        self.assertFalse(any("İnternet bağlantınızı" in e for e in labels), labels)
+        self.assertNotIn("Güncelleme denetlenemedi", self.boxes(client))
+        return message, buttons
 
     def press_button(self, client, title, button):
         self.env.do_accessible_action(client, role="push button", name=button, inside=title)
@@ -664,10 +678,7 @@ class NotOurs(UpdateTest):
                     # when AT-SPI activates an item of a closed menu.)
                     self.assertEqual(client.stdout() + client.stderr(), "")
                     self.check_from_menu(client)
-                    labels, buttons = self.wait_for_box(client, "Güncelleme denetlenemedi")
-                    message = next(e for e in labels
-                                   if e.startswith("İnternet bağlantınızı denetleyip yeniden deneyin.\n\n"))
-                    self.assertIn(NOT_OURS, message)
+                    message, buttons = self.wait_for_updated_elsewhere_box(client)
                     self.assertIn(self.root, message)
                     self.assertEqual(len(buttons), 1)
                     # Nothing was downloaded, and the tree is as it was, byte for byte.
@@ -804,7 +815,7 @@ class UpdateCheck(UpdateTest):
             ("ayni_hosta_yonlendirme", {"durum": 302, "basliklar": {"Location": f"https://localhost:{port}/bos.json"}},
              "Morvellan güncel", "(3.1)"),
             ("baska_hosta_yonlendirme", {"durum": 302, "basliklar": {"Location": f"https://127.0.0.1:{port}/bos.json"}},
-             check_failed, "certificate"),
+             check_failed, f"sunucunun (127.0.0.1:{port}) sertifikası doğrulanamadı"),
             ("http_yonlendirmesi", {"durum": 302, "basliklar": {"Location": f"http://localhost:{port}/bos.json"}},
              check_failed, "yalnızca https"),
             ("sonsuz_yonlendirme", {"durum": 302, "basliklar": {"Location": MANIFEST}}, check_failed,
@@ -834,6 +845,185 @@ class UpdateCheck(UpdateTest):
         self.wait_for_box(client, "Morvellan güncel")
         self.assertEqual(len(self.panel.requests(MANIFEST, since=index)), 1)
         stays_true(lambda: self.boxes(client) == ["Morvellan güncel"], 2, "tek kutu kalsın")
+
+
+PROXY_PORT = 3128
+PAC_RUNNER = "/usr/libexec/glib-pacrunner"
+CHECK_FAILED_LEAD = "İnternet bağlantınızı denetleyip yeniden deneyin.\n\n"
+
+
+class DesktopProxy(UpdateTest):
+    """An office network: the client lives in a namespace whose only way out is the proxy the
+    desktop's settings name (GNOME's, in the test's own settings file), with no proxy variables
+    in its environment. The update server and the panel are outside."""
+
+    def setUp(self):
+        super().setUp()
+        if self.env.net is None:
+            self.skipTest("ağ alanı yok (root gerekir)")
+        try:
+            self.inner = InnerNamespace()
+        except NoNetNamespace as error:
+            self.skipTest(str(error))
+        self.addCleanup(self.inner.close)
+        self.proxy_mode = os.path.join(self.env.temp_dir, "vekil-kipi")
+        self.proxy_log = os.path.join(self.env.temp_dir, "vekil.jsonl")
+        with open(self.proxy_mode, "w", encoding="utf-8") as f:
+            f.write("gecir")
+        self.proxy = self.start_proxy()
+
+    def start_proxy(self):
+        """The proxy runs out here, beside the servers; its listening socket is made in the
+        client's namespace and handed over (connect_proxy.py)."""
+        listener = self.inner.listen(PROXY_PORT)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness", "connect_proxy.py")
+        with listener:
+            process = self.env.processes.start(
+                "proxy", ["/usr/bin/python3", script, str(listener.fileno()), self.proxy_mode, self.proxy_log],
+                self.env.base_env, pass_fds=(listener.fileno(),))
+        wait_until(lambda: "hazir" in process.stdout(), 20, "vekil sunucu hazır olsun")
+        return process
+
+    def desktop_settings(self, mode, pac_url=""):
+        """The desktop's proxy settings as GNOME keeps them, in the test's own HOME: `mode` "manual"
+        names the proxy for every kind of address, local names included; "auto" leaves it to the
+        PAC file at `pac_url`; "none" goes direct."""
+        folder = os.path.join(self.env.xdg_config, "glib-2.0", "settings")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "keyfile"), "w", encoding="utf-8") as f:
+            f.write(f"[system/proxy]\nmode='{mode}'\nignore-hosts=@as []\nautoconfig-url='{pac_url}'\n")
+            # Only the manual mode names the proxy here: in the others it is the PAC file's, or none.
+            for kind in ("http", "https") if mode == "manual" else ():
+                f.write(f"[system/proxy/{kind}]\nhost='127.0.0.1'\nport={PROXY_PORT}\n")
+        return {"GSETTINGS_BACKEND": "keyfile", "XDG_CURRENT_DESKTOP": "GNOME"}
+
+    def start_behind_proxy(self, mode="manual", pac_url="", variables=None):
+        """Starts the installed client in the inner namespace with the desktop's settings, and
+        with no proxy variables unless `variables` gives some."""
+        environment = dict(self.desktop_settings(mode, pac_url), **(variables or {}))
+        self.assertEqual([k for k in self.env.client_env(environment) if k.lower().endswith("_proxy")],
+                         list(variables or {}))
+        path = self.installed_client()
+        client = self.inner.inside(lambda: self.env.start_client(path=path, env_extra=environment))
+        client.wait_for_window("main")
+        return client, path
+
+    def tunnels(self, port, host="localhost"):
+        """The CONNECT requests the proxy tunnelled to `host`:`port` (this machine)."""
+        try:
+            with open(self.proxy_log, encoding="utf-8") as f:
+                entries = [json.loads(line) for line in f]
+        except FileNotFoundError:
+            return []
+        return [e for e in entries if e["hedef"] == f"{host}:{port}" and e["yanit"] == 200]
+
+    def check_failure_text(self, client):
+        labels, buttons = self.wait_for_box(client, "Güncelleme denetlenemedi")
+        self.assertEqual(len(buttons), 1)
+        return next(e for e in labels if e.startswith(CHECK_FAILED_LEAD))
+
+    def test_check_and_package_download_go_through_the_desktop_proxy(self):
+        self.serve_package()
+        client, path = self.start_behind_proxy()
+        # The scheduled check reached the server through the proxy and offers the release.
+        labels, buttons = self.wait_for_box(client, "Güncelleme var")
+        self.assertIn(CONFIRM_TEXT, labels)
+        self.assertEqual(len(self.tunnels(self.panel.update_port)), 1)
+        self.press_button(client, "Güncelleme var", "Güncelle")
+        with tarfile.open(PACKAGE) as t:
+            new_digest = hashlib.sha256(t.extractfile("bin/morvellan").read()).hexdigest()
+        # The package came the same way, and the new version runs.
+        wait_until(lambda: sha256_of(f"/proc/{client.pid}/exe") == new_digest, 90, "yeni sürüm çalışsın")
+        self.panel.wait_for_request(PACKAGE_PATH)
+        self.assertGreaterEqual(len(self.tunnels(self.panel.update_port)), 2)
+        # The panel itself came through the proxy too: the web engine follows the same settings.
+        self.assertTrue(self.tunnels(self.panel.port, host="panel.localhost"))
+
+    def test_a_proxy_that_refuses_is_told_in_turkish(self):
+        self.serve_no_update()
+        client, _ = self.start_behind_proxy()
+        self.wait_for_scheduled_check()
+        proxy = f"127.0.0.1:{PROXY_PORT}"
+        cases = [
+            ("reddet", f"vekil sunucu ({proxy}) bağlantıyı reddetti (HTTP 403)"),
+            ("kimlik", f"vekil sunucu ({proxy}) kimlik doğrulaması istiyor"),
+        ]
+        for answer, reason in cases:
+            with self.subTest(answer):
+                with open(self.proxy_mode, "w", encoding="utf-8") as f:
+                    f.write(answer)
+                self.check_from_menu(client)
+                message = self.check_failure_text(client)
+                self.assertEqual(message, CHECK_FAILED_LEAD + "güncelleme sunucusuna bağlanılamadı: " + reason)
+                self.close_box(client, "Güncelleme denetlenemedi")
+        # Let through again, the same client's check goes on as before.
+        with open(self.proxy_mode, "w", encoding="utf-8") as f:
+            f.write("gecir")
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Morvellan güncel")
+        self.assertIn("En güncel sürümü kullanıyorsunuz (3.1).", labels)
+
+    def serve_pac_file(self):
+        """A PAC file naming the proxy for every address, on plain HTTP out here (where the
+        desktop's PAC runner fetches it); returns its address."""
+        pac = b'function FindProxyForURL(url, host) { return "PROXY 127.0.0.1:%d"; }\n' % PROXY_PORT
+
+        class PacFile(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                self.send_response(200)
+                self.send_header("Content-Type", "application/x-ns-proxy-autoconfig")
+                self.send_header("Content-Length", str(len(pac)))
+                self.end_headers()
+                self.wfile.write(pac)
+
+            def log_message(self, *args):
+                pass
+
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), PacFile)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        return f"http://127.0.0.1:{server.server_address[1]}/vekil.pac"
+
+    def start_pac_runner(self):
+        """GLib's PAC runner, which a GNOME session starts on demand (this bus starts nothing)."""
+        self.env.processes.start("pacrunner", [PAC_RUNNER], self.env.base_env)
+
+        def owned():
+            r = subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                                "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner",
+                                "org.gtk.GLib.PACRunner"], env=self.env.base_env, capture_output=True, text=True)
+            return "true" in r.stdout
+        wait_until(owned, 20, "PAC çalıştırıcısı")
+
+    def test_a_pac_file_names_the_proxy(self):
+        self.serve_no_update()
+        self.start_pac_runner()
+        client, _ = self.start_behind_proxy(mode="auto", pac_url=self.serve_pac_file())
+        self.check_from_menu(client)
+        labels, _ = self.wait_for_box(client, "Morvellan güncel")
+        self.assertIn("En güncel sürümü kullanıyorsunuz (3.1).", labels)
+        self.assertTrue(self.tunnels(self.panel.update_port))
+
+    def test_without_the_proxy_there_is_no_way_out(self):
+        # The desktop says "no proxy": the client tries the server directly and finds nothing,
+        # whatever proxy variables its environment holds (the desktop's word counts, as for the
+        # web engine).
+        self.serve_no_update()
+        proxy = f"http://127.0.0.1:{PROXY_PORT}"
+        cases = [("no_variables", None),
+                 ("variables_name_the_proxy", {"https_proxy": proxy, "HTTPS_PROXY": proxy, "all_proxy": proxy})]
+        for name, variables in cases:
+            with self.subTest(name):
+                client, _ = self.start_behind_proxy(mode="none", variables=variables)
+                self.check_from_menu(client)
+                message = self.check_failure_text(client)
+                self.assertEqual(message, CHECK_FAILED_LEAD + "güncelleme sunucusuna bağlanılamadı: sunucu "
+                                 f"(localhost:{self.panel.update_port}) bağlantıyı kabul etmedi")
+                self.assertEqual(self.panel.requests(MANIFEST), [])
+                self.assertEqual(self.tunnels(self.panel.update_port), [])
+                client.stop()
+                shutil.rmtree(self.root)
 
 
 if __name__ == "__main__":

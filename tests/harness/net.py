@@ -10,6 +10,7 @@ of the test record then never collide with another test or another run on the sa
 
 import ctypes
 import os
+import socket
 import subprocess
 
 CLONE_NEWNET = 0x40000000
@@ -67,3 +68,58 @@ class NetNamespace:
                 raise OSError(ctypes.get_errno(), "setns")
             os.close(self._old_ns)
             self._inside = False
+
+
+class InnerNamespace:
+    """A network namespace inside the test's own, for clients whose only way out is a socket the
+    test made there (a proxy's listening socket, `listen(port)`): loopback and a default route
+    that leads nowhere (so the desktop counts as online), nothing else. The servers of the test
+    stay outside. Like the test's own namespace it is entered by the harness's main thread only,
+    for the time it starts a process (`inside`)."""
+
+    def __init__(self):
+        self._outer = os.open("/proc/self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
+        if _libc.unshare(CLONE_NEWNET) != 0:
+            error = ctypes.get_errno()
+            os.close(self._outer)
+            raise NoNetNamespace(f"iç ağ alanı kurulamadı: {os.strerror(error)}")
+        try:
+            self._inner = os.open("/proc/self/ns/net", os.O_RDONLY | os.O_CLOEXEC)
+            _ip("link", "set", "lo", "up")
+            _ip("link", "add", "mv0", "type", "veth", "peer", "name", "mv1")
+            _ip("link", "set", "mv1", "up")
+            _ip("link", "set", "mv0", "up")
+            _ip("addr", "add", ADDRESS, "dev", "mv0")
+            _ip("route", "add", "default", "via", GATEWAY, "dev", "mv0")
+        finally:
+            self._leave()
+
+    def _leave(self):
+        if _libc.setns(self._outer, CLONE_NEWNET) != 0:
+            raise OSError(ctypes.get_errno(), "setns")
+
+    def inside(self, start):
+        """Runs `start()` (which starts processes) inside; returns what it returns."""
+        if _libc.setns(self._inner, CLONE_NEWNET) != 0:
+            raise OSError(ctypes.get_errno(), "setns")
+        try:
+            return start()
+        finally:
+            self._leave()
+
+    def listen(self, port):
+        """A TCP socket listening on 127.0.0.1:`port` in here, to hand to a process outside."""
+        def make():
+            s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            s.bind(("127.0.0.1", port))
+            s.listen(64)
+            return s
+        return self.inside(make)
+
+    def close(self):
+        for fd in (self._inner, self._outer):
+            try:
+                os.close(fd)
+            except OSError:
+                pass

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/handle.hpp"
+#include "platform/core/system_error_text.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -76,7 +77,7 @@ bool is_under(const fs::path& path, const fs::path& root) {
 Result<> check_links(const fs::path& root) {
   std::error_code error_code;
   auto real_root = fs::canonical(root, error_code);
-  if (error_code) return error("açılan paket klasörü okunamadı: " + error_code.message());
+  if (error_code) return error("açılan paket klasörü okunamadı: " + system_error_text(error_code));
   for (fs::recursive_directory_iterator it(root, error_code), end; !error_code && it != end;
        it.increment(error_code)) {
     if (!it->is_symlink(error_code)) continue;
@@ -84,7 +85,7 @@ Result<> check_links(const fs::path& root) {
     if (error_code || !is_under(real, real_root))
       return error("pakette dışarıyı gösteren bir bağ var: " + it->path().lexically_relative(root).string());
   }
-  if (error_code) return error("açılan paket okunamadı: " + error_code.message());
+  if (error_code) return error("açılan paket okunamadı: " + system_error_text(error_code));
   return {};
 }
 
@@ -94,7 +95,7 @@ Result<> unpack_archive(std::span<const std::uint8_t> data, const fs::path& targ
   // Entries are written under the target's real path, so no folder above them is a link.
   std::error_code error_code;
   const auto target = fs::canonical(target_path, error_code);
-  if (error_code) return error("paketin açılacağı klasör bulunamadı: " + error_code.message());
+  if (error_code) return error("paketin açılacağı klasör bulunamadı: " + system_error_text(error_code));
   Reader reader(archive_read_new());
   Writer writer(archive_write_disk_new());
   if (!reader || !writer) return error("paket açılamadı: bellek yetmedi");

@@ -10,6 +10,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/core/system_error_text.hpp"
 #include "platform/update/archive.hpp"
 #include "platform/update/install_tree.hpp"
 
@@ -18,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string system_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 std::string staging_prefix(const InstallPlace& location) {
   return "." + location.root.filename().string() + ".yeni-";
@@ -57,9 +57,9 @@ Result<> remove_marked_tree(const fs::path& tree) {
     fs::remove_all(it->path(), error_code);
     if (error_code) break;
   }
-  if (error_code) return error(tree.string() + " silinemedi: " + error_code.message());
+  if (error_code) return error(tree.string() + " silinemedi: " + system_error_text(error_code));
   remove_mark(tree);
-  if (rmdir(tree.c_str()) != 0) return error(tree.string() + " silinemedi: " + system_error(errno));
+  if (rmdir(tree.c_str()) != 0) return error(tree.string() + " silinemedi: " + system_error_text(errno));
   return {};
 }
 
@@ -90,14 +90,14 @@ void sync_dir(const fs::path& dir) {
 // second fails.
 Result<> exchange(const fs::path& incoming, const fs::path& place, const fs::path& spare) {
   if (renameat2(AT_FDCWD, incoming.c_str(), AT_FDCWD, place.c_str(), RENAME_EXCHANGE) == 0) return {};
-  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return error(system_error(errno));
-  if (rename(place.c_str(), spare.c_str()) != 0) return error(system_error(errno));
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return error(system_error_text(errno));
+  if (rename(place.c_str(), spare.c_str()) != 0) return error(system_error_text(errno));
   if (rename(incoming.c_str(), place.c_str()) != 0) {
     int code = errno;
     rename(spare.c_str(), place.c_str());
-    return error(system_error(code));
+    return error(system_error_text(code));
   }
-  if (rename(spare.c_str(), incoming.c_str()) != 0) return error(system_error(errno));
+  if (rename(spare.c_str(), incoming.c_str()) != 0) return error(system_error_text(errno));
   return {};
 }
 
@@ -115,7 +115,7 @@ Result<InstallPlace> install_place(const fs::path& executable) {
 Result<InstallPlace> find_install_place() {
   std::error_code error_code;
   auto path = fs::read_symlink("/proc/self/exe", error_code);
-  if (error_code) return error("çalışan programın yeri okunamadı: " + error_code.message());
+  if (error_code) return error("çalışan programın yeri okunamadı: " + system_error_text(error_code));
   return install_place(path);
 }
 
@@ -147,9 +147,9 @@ Result<> install_package(std::span<const std::uint8_t> package, const InstallPla
   // Unpacked beside the install, on the same file system, so that the swap is a rename. The
   // mark goes in first: whatever is left of this folder after a crash is known as ours.
   std::string tmpl = (parent / (staging_prefix(location) + "XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) return error("paket açılacak klasör oluşturulamadı: " + system_error(errno));
+  if (!mkdtemp(tmpl.data())) return error("paket açılacak klasör oluşturulamadı: " + system_error_text(errno));
   TempDir staging{tmpl};
-  if (!write_mark(staging.path)) return error("paket açılacak klasöre yazılamadı: " + system_error(errno));
+  if (!write_mark(staging.path)) return error("paket açılacak klasöre yazılamadı: " + system_error_text(errno));
 
   if (auto r = unpack_archive(package, staging.path); !r) return r;
   if (auto r = check_unpacked_tree(staging.path, expected.version,
@@ -167,7 +167,7 @@ Result<> install_package(std::span<const std::uint8_t> package, const InstallPla
 
   // Both trees carry the mark while they trade names, so the one under the unpacking name is
   // always known as ours; the installed one loses it right after (or at the next start).
-  if (!write_mark(location.root)) return error("kurulum klasörüne yazılamadı: " + system_error(errno));
+  if (!write_mark(location.root)) return error("kurulum klasörüne yazılamadı: " + system_error_text(errno));
   if (auto r = exchange(staging.path, location.root, old); !r) {
     remove_mark(location.root);
     return error("yeni sürüm yerine konamadı: " + r.error().message);
@@ -180,7 +180,7 @@ Result<> install_package(std::span<const std::uint8_t> package, const InstallPla
     int code = errno;
     staging.path.clear();
     sync_dir(parent);
-    return error("önceki sürüm saklanamadı: " + system_error(code));
+    return error("önceki sürüm saklanamadı: " + system_error_text(code));
   }
   staging.path.clear();
   sync_dir(parent);
@@ -194,7 +194,7 @@ Result<> roll_back_install(const InstallPlace& location) {
     return error("önceki sürüm geri konamadı: " + old.string() + " bir bağlantı, izlenmez");
   if (!has_mark(old)) return error("önceki sürüm bulunamadı (" + old.string() + ")");
   std::string tmpl = (location.root.parent_path() / (staging_prefix(location) + "XXXXXX")).string();
-  if (!mkdtemp(tmpl.data())) return error("önceki sürüm geri konamadı: " + system_error(errno));
+  if (!mkdtemp(tmpl.data())) return error("önceki sürüm geri konamadı: " + system_error_text(errno));
   const fs::path spare = tmpl;
   rmdir(spare.c_str());
   // Marked on both sides again: the failed tree ends under <prefix>.eski and goes at the next

@@ -1,4 +1,5 @@
 #include "platform/update/install_manifest.hpp"
+#include "platform/core/system_error_text.hpp"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -91,8 +92,7 @@ Result<InstallManifest> read_install_manifest(const std::filesystem::path& root)
   if (fd < 0) {
     int code = errno;
     if (code == ENOENT) return error("kurulum listesi yok (" + path.string() + ")");
-    return error("kurulum listesi okunamadı (" + path.string() +
-                 "): " + std::error_code(code, std::generic_category()).message());
+    return error("kurulum listesi okunamadı (" + path.string() + "): " + system_error_text(code));
   }
   std::string text;
   char buffer[65536];
@@ -104,8 +104,7 @@ Result<InstallManifest> read_install_manifest(const std::filesystem::path& root)
   int code = errno;
   close(fd);
   if (n < 0)
-    return error("kurulum listesi okunamadı (" + path.string() +
-                 "): " + std::error_code(code, std::generic_category()).message());
+    return error("kurulum listesi okunamadı (" + path.string() + "): " + system_error_text(code));
   return parse_install_manifest(text);
 }
 #endif

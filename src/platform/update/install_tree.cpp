@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/core/system_error_text.hpp"
 #include "platform/update/install_manifest.hpp"
 
 namespace morvellan::platform {
@@ -22,7 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string system_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 Error not_ours(const fs::path& root, const std::string& detail) {
   return Error{
@@ -42,12 +42,12 @@ Result<> walk(const fs::path& root, const std::string& relative,
     std::string path = relative.empty() ? name : relative + "/" + name;
     struct stat info;
     if (lstat(it->path().c_str(), &info) != 0)
-      return error(it->path().string() + " okunamadı: " + system_error(errno));
+      return error(it->path().string() + " okunamadı: " + system_error_text(errno));
     if (auto r = visit(path, info); !r) return r;
     if (S_ISDIR(info.st_mode))
       if (auto r = walk(root, path, visit); !r) return r;
   }
-  if (error_code) return error((root / relative).string() + " okunamadı: " + error_code.message());
+  if (error_code) return error((root / relative).string() + " okunamadı: " + system_error_text(error_code));
   return {};
 }
 
@@ -98,7 +98,7 @@ struct ElfIdentity {
 
 Result<ElfIdentity> read_elf_identity(const fs::path& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return error(path.string() + " okunamadı: " + system_error(errno));
+  if (fd < 0) return error(path.string() + " okunamadı: " + system_error_text(errno));
   std::array<unsigned char, 20> header{};
   ssize_t n = pread(fd, header.data(), header.size(), 0);
   close(fd);
@@ -183,13 +183,13 @@ Result<std::string> read_version_file(const fs::path& root) {
   const auto path = root / version_file_path;
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0)
-    return error("sürüm dosyası " + std::string(version_file_path) + " okunamadı: " + system_error(errno));
+    return error("sürüm dosyası " + std::string(version_file_path) + " okunamadı: " + system_error_text(errno));
   char buffer[256];
   ssize_t n = read(fd, buffer, sizeof buffer);
   int code = errno;
   close(fd);
   if (n < 0)
-    return error("sürüm dosyası " + std::string(version_file_path) + " okunamadı: " + system_error(code));
+    return error("sürüm dosyası " + std::string(version_file_path) + " okunamadı: " + system_error_text(code));
   std::string text(buffer, static_cast<std::size_t>(n));
   if (text.ends_with('\n')) text.pop_back();
   if (text.empty() || text.size() >= sizeof buffer - 1 || text.find_first_of("\n\r") != std::string::npos)

@@ -11,6 +11,8 @@
 #include "platform/core/ascii.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "gtk/core/gobject.hpp"
+#include "gtk/update/desktop_proxy.hpp"
+#include "gtk/update/transfer_failure.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -25,7 +27,7 @@ void init_curl() {
 }
 
 struct UrlParts {
-  std::string scheme, host;
+  std::string scheme, host, port;
 };
 
 Result<UrlParts> split_url(const std::string& url) {
@@ -40,7 +42,11 @@ Result<UrlParts> split_url(const std::string& url) {
   if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
     return error("adreste sunucu yok: " + url);
   CurlString host_(host);
-  return UrlParts{ascii_lowered(scheme), ascii_lowered(host)};
+  char* port = nullptr;
+  if (curl_url_get(u.get(), CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) != CURLUE_OK)
+    return error("adres okunamadı: " + url);
+  CurlString port_(port);
+  return UrlParts{ascii_lowered(scheme), ascii_lowered(host), port};
 }
 
 // The system's CA bundle as curl would load it; CURLOPT_CAINFO_BLOB replaces the store, so
@@ -78,6 +84,15 @@ std::size_t write_body(char* data, std::size_t size, std::size_t nmemb, void* us
   return n;
 }
 
+// "host:port" of a proxy as curl is told it, without its scheme or credentials.
+std::string shown_proxy(const std::string& proxy) {
+  std::string_view rest(proxy);
+  if (auto scheme = rest.find("://"); scheme != std::string_view::npos) rest.remove_prefix(scheme + 3);
+  rest = rest.substr(0, rest.find('/'));
+  if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  return std::string(rest);
+}
+
 // The program is ending: a transfer in a task must not hold up the join of its pool at exit.
 int stop_when_ending(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return ui_queue_closed() ? 1 : 0;
@@ -101,12 +116,14 @@ Result<HttpsResponse> https_get(const HttpsRequest& request, const HttpsTrust& t
     auto parts = split_url(url);
     if (!parts) return std::unexpected(parts.error());
     if (parts->scheme != "https") return error("yalnızca https adresleri kullanılır: " + url);
+    // Each hop goes the way the desktop sends that address (the web engine's way too).
+    auto proxy = desktop_proxy(url);
+    if (!proxy) return std::unexpected(proxy.error());
 
     EasyHandle easy(curl_easy_init());
     if (!easy) return error("bağlantı hazırlanamadı");
     HttpsResponse response;
     Receiver receiver{&response.body, request.limit, false, &request.on_chunk};
-    char error_text[CURL_ERROR_SIZE] = {};
     auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (remaining.count() <= 0) return error("güncelleme sunucusu zamanında yanıt vermedi");
 
@@ -126,9 +143,13 @@ Result<HttpsResponse> https_get(const HttpsRequest& request, const HttpsTrust& t
     curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.limit));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &receiver);
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, stop_when_ending);
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    // Always set, so curl never falls back on the proxy variables of its environment; "" is
+    // a direct connection.
+    curl_easy_setopt(h, CURLOPT_PROXY, proxy->c_str());
+    curl_easy_setopt(h, CURLOPT_NOPROXY, "");
+    curl_easy_setopt(h, CURLOPT_HTTPPROXYTUNNEL, 1L);
 
     std::string trust_bundle;
     if (!trust.test_certificate.empty() &&
@@ -142,10 +163,9 @@ Result<HttpsResponse> https_get(const HttpsRequest& request, const HttpsTrust& t
     if (receiver.exceeded || code == CURLE_FILESIZE_EXCEEDED)
       return error("sunucunun yanıtı izin verilenden büyük: " + url);
     if (code != CURLE_OK) {
-      std::string reason = error_text[0] ? error_text : curl_easy_strerror(code);
-      if (code == CURLE_OPERATION_TIMEDOUT)
-        return error("güncelleme sunucusu zamanında yanıt vermedi: " + reason);
-      return error("güncelleme sunucusuna bağlanılamadı: " + reason);
+      TransferFailure failure{code, 0, parts->host + ":" + parts->port, shown_proxy(*proxy)};
+      curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &failure.proxy_status);
+      return error(transfer_failure_text(failure));
     }
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &response.status);
 

@@ -17,6 +17,7 @@
 #include "gtk/core/gobject.hpp"
 #include "gtk/shell/shell_gtk.hpp"
 #include "gtk/update/trial_watcher.hpp"
+#include "platform/core/system_error_text.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/update/probe.hpp"
 
@@ -25,7 +26,6 @@ extern char** environ;
 namespace morvellan::platform {
 namespace {
 
-std::string system_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 void bus_name_call(GDBusConnection* connection, const char* method, const std::string& name) {
   GVariant* parameters = std::string_view(method) == "RequestName"
@@ -59,14 +59,14 @@ Result<> probe_executable(const std::filesystem::path& executable, std::chrono::
   // glibc reports a failed exec (missing file, wrong format) as posix_spawn's own result.
   int code = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (code != 0) return error("yeni sürüm başlatılamadı: " + system_error(code));
+  if (code != 0) return error("yeni sürüm başlatılamadı: " + system_error_text(code));
 
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   int state = 0;
   for (;;) {
     pid_t done = waitpid(child, &state, WNOHANG);
     if (done == child) break;
-    if (done < 0 && errno != EINTR) return error("yeni sürüm beklenemedi: " + system_error(errno));
+    if (done < 0 && errno != EINTR) return error("yeni sürüm beklenemedi: " + system_error_text(errno));
     if (std::chrono::steady_clock::now() >= deadline) {
       kill(child, SIGKILL);
       waitpid(child, &state, 0);
@@ -113,7 +113,7 @@ Result<> restart(const App& app, const InstallPlace& location, std::chrono::mill
   (void)send(*channel, &called_off, 1, MSG_NOSIGNAL);
   close(*channel);
   if (connection) bus_name_call(connection, "RequestName", name);
-  return std::unexpected(rolled_back(location, "yeni sürüm başlatılamadı: " + system_error(code)));
+  return std::unexpected(rolled_back(location, "yeni sürüm başlatılamadı: " + system_error_text(code)));
 }
 
 }  // namespace morvellan::platform

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "gtk/core/gobject.hpp"
+#include "platform/core/system_error_text.hpp"
 
 extern char** environ;
 
@@ -28,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string system_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 template <typename Number>
 bool parse_number(std::string_view text, Number& value) {
@@ -96,7 +96,7 @@ Result<int> start_trial_watcher(const InstallPlace& location, const std::string&
                                 std::chrono::milliseconds deadline) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-    return error("güncelleme gözcüsü hazırlanamadı: " + system_error(errno));
+    return error("güncelleme gözcüsü hazırlanamadı: " + system_error_text(errno));
   // The watcher's end, under a number of its own in the watcher: dup2 onto it clears close-on-exec.
   const int watcher_end = std::max(ends[0], ends[1]) + 1;
   posix_spawn_file_actions_t actions;
@@ -116,7 +116,7 @@ Result<int> start_trial_watcher(const InstallPlace& location, const std::string&
   close(ends[1]);
   if (code != 0) {
     close(ends[0]);
-    return error("güncelleme gözcüsü başlatılamadı: " + system_error(code));
+    return error("güncelleme gözcüsü başlatılamadı: " + system_error_text(code));
   }
   // It forks the watcher proper and ends at once, so that the watcher is no child of the new
   // version, which would never collect it.
