@@ -34,6 +34,7 @@ class RealSource final : public UpdateSource {
   RealSource(platform::App app, platform::UpdateClient client)
       : app_(std::move(app)), client_(std::move(client)) {}
 
+  std::optional<std::string> updated_elsewhere() override { return client_.updated_elsewhere(); }
   Result<std::optional<platform::Update>> check() override { return client_.check(); }
 
   Result<> download_and_install(const platform::Update& update) override {

@@ -31,6 +31,11 @@ Outcome check(UpdateInstaller& installer, Dialogs& dialogs, const CheckInfo& inf
 
   auto client = installer.get_client();
   if (!client) return check_error(client.error());
+  // Not a failure and nothing the network could change: only the user's own check says so.
+  if (auto who = (*client)->updated_elsewhere()) {
+    if (info.user_requested) dialogs.show(updated_elsewhere_box(*who));
+    return Outcome::done;
+  }
   auto result = (*client)->check();
   if (!result) return check_error(result.error());
   if (!*result) {

@@ -17,6 +17,9 @@ namespace morvellan {
 class UpdateSource {
  public:
   virtual ~UpdateSource() = default;
+  // Nothing when this installation updates itself; otherwise who does (the installer's text):
+  // then nothing is asked of the server.
+  virtual std::optional<std::string> updated_elsewhere() = 0;
   virtual platform::Result<std::optional<platform::Update>> check() = 0;
   // Downloads, verifies and installs; afterwards restart() starts the new version.
   virtual platform::Result<> download_and_install(const platform::Update& update) = 0;

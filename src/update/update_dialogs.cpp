@@ -38,6 +38,10 @@ DialogRequest check_error_box(std::string_view error_text) {
           DialogKind::warning, std::nullopt};
 }
 
+DialogRequest updated_elsewhere_box(std::string_view who_updates) {
+  return {"Morvellan güncellemeleri", std::string(who_updates), DialogKind::info, std::nullopt};
+}
+
 DialogRequest install_error_box(std::string_view error_text, std::string_view website_host) {
   return {"Güncelleme yapılamadı",
           "Güncelleme kurulamadı: " + std::string(error_text) + "\n\n" + std::string(website_host) +

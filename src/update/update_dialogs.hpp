@@ -17,6 +17,9 @@ inline constexpr std::string_view later_button = "Sonra";
 platform::DialogRequest confirm_box(std::string_view offered_version);
 platform::DialogRequest up_to_date_box(std::string_view running_short_version);
 platform::DialogRequest check_error_box(std::string_view error_text);
+// The user's check on an installation that something else updates (the system's package
+// manager, an administrator): `who_updates` is the installer's text, alone.
+platform::DialogRequest updated_elsewhere_box(std::string_view who_updates);
 platform::DialogRequest install_error_box(std::string_view error_text, std::string_view website_host);
 // Shown by the previous version when the updater has put it back: the new one didn't reach its
 // first window (`reason` says how).

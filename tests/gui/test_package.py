@@ -11,7 +11,7 @@ import unittest
 
 from harness import test_record, wait_until, stays_true
 from test_install import DesktopLaunch, process_gone
-from test_update import MANIFEST, UpdateTest
+from test_update import MANIFEST, UPDATED_ELSEWHERE, UpdateTest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 MAKE_DEB = os.path.join(ROOT, "scripts", "make-deb.sh")
@@ -123,11 +123,11 @@ class InstalledPackage(DesktopLaunch, UpdateTest):
         self.assertEqual(launcher.stdout() + launcher.stderr(), "")
         # The user's check says that the package manager updates this installation.
         self.check_from_menu(client)
-        labels, buttons = self.wait_for_box(client, "Güncelleme denetlenemedi")
-        self.assertTrue(any("paket yöneticisiyle güncellenir" in text for text in labels), labels)
+        message, buttons = self.wait_for_updated_elsewhere_box(client)
+        self.assertIn("/usr", message)
         self.assertEqual(len(buttons), 1)
         self.assertEqual(self.panel.requests(MANIFEST), [])
-        self.close_box(client, "Güncelleme denetlenemedi")
+        self.close_box(client, UPDATED_ELSEWHERE)
         self.env.display.close(window.xid)
         wait_until(lambda: process_gone(window.pid), 30, "istemci bitsin")
 

@@ -24,6 +24,7 @@ MENU = ("Yardım", "Güncellemeleri denetle\u2026")
 
 PACKAGE_PATH = "/paket/morvellan-3.2.0.tar.gz"
 NOT_OURS = "Bu kurulum sistemin paket yöneticisiyle güncellenir"
+UPDATED_ELSEWHERE = "Morvellan güncellemeleri"
 INSTALL_MANIFEST = "share/morvellan/install-manifest"
 PAGE_GUARD = "lib/morvellan/web-extension/morvellan-page-guard.so"
 ELF_MACHINE_AARCH64 = 183
@@ -297,6 +298,16 @@ class UpdateTest(EnvTest):
         labels = wait_until(lambda: self.find(client, role="label", inside=title), 20, "kutunun metni")
         buttons = wait_until(lambda: self.find(client, role="push button", inside=title), 20, "kutunun düğmeleri")
         return [o["text"] for o in labels if o.get("text")], [o["name"] for o in buttons]
+
+    def wait_for_updated_elsewhere_box(self, client):
+        """The user's check on an installation the system's package manager updates: an
+        information box that says only that, with no advice about the connection. Returns its
+        message and buttons."""
+        labels, buttons = self.wait_for_box(client, UPDATED_ELSEWHERE)
+        message = next(e for e in labels if e.startswith(NOT_OURS))
+        self.assertFalse(any("İnternet bağlantınızı" in e for e in labels), labels)
+        self.assertNotIn("Güncelleme denetlenemedi", self.boxes(client))
+        return message, buttons
 
     def press_button(self, client, title, button):
         self.env.do_accessible_action(client, role="push button", name=button, inside=title)
@@ -664,10 +675,7 @@ class NotOurs(UpdateTest):
                     # when AT-SPI activates an item of a closed menu.)
                     self.assertEqual(client.stdout() + client.stderr(), "")
                     self.check_from_menu(client)
-                    labels, buttons = self.wait_for_box(client, "Güncelleme denetlenemedi")
-                    message = next(e for e in labels
-                                   if e.startswith("İnternet bağlantınızı denetleyip yeniden deneyin.\n\n"))
-                    self.assertIn(NOT_OURS, message)
+                    message, buttons = self.wait_for_updated_elsewhere_box(client)
                     self.assertIn(self.root, message)
                     self.assertEqual(len(buttons), 1)
                     # Nothing was downloaded, and the tree is as it was, byte for byte.

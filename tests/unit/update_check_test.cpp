@@ -30,6 +30,7 @@ using morvellan::platform::Update;
 // What the stand-ins answer and what they saw.
 struct Case {
   std::optional<std::string> client_error;
+  std::optional<std::string> updated_elsewhere;
   Result<std::optional<Update>> check_result = std::optional<Update>();
   bool confirm = false;
   bool confirm_throws = false;
@@ -47,6 +48,7 @@ struct Case {
 class FakeSource : public UpdateSource {
  public:
   explicit FakeSource(Case& s) : s_(s) {}
+  std::optional<std::string> updated_elsewhere() override { return s_.updated_elsewhere; }
   Result<std::optional<Update>> check() override {
     ++s_.checked;
     return s_.check_result;
@@ -131,6 +133,11 @@ DialogRequest check_error(const std::string& text) {
           DialogKind::warning, std::nullopt};
 }
 
+// The installer's text alone: no advice about the connection before it.
+DialogRequest updated_elsewhere(const std::string& text) {
+  return {"Morvellan güncellemeleri", text, DialogKind::info, std::nullopt};
+}
+
 DialogRequest install_error(const std::string& text) {
   return {"Güncelleme yapılamadı",
           "Güncelleme kurulamadı: " + text +
@@ -187,6 +194,10 @@ TEST_P(CheckFlow, FollowsTheTable) {
                           running);
 
   EXPECT_EQ(s.clients_requested, 1);
+  // An installation something else updates never asks the server.
+  if (s.updated_elsewhere) {
+    EXPECT_EQ(s.checked, 0);
+  }
   expect_same_boxes(s.shown, line.shown);
   if (line.was_asked) {
     ASSERT_EQ(s.asked.size(), 1u);
@@ -209,9 +220,16 @@ TEST_P(CheckFlow, FollowsTheTable) {
 
 auto no_client = [](Case& s) { s.client_error = "güncelleme anahtarı kullanılamıyor"; };
 auto unreadable_manifest = [](Case& s) { s.check_result = error("güncelleme bildirimi geçerli JSON değil"); };
+const std::string package_manager_text =
+    "Bu kurulum sistemin paket yöneticisiyle güncellenir; uygulama yalnızca kendi klasörüne kurulduğunda "
+    "kendini güncelleyebilir (/usr başka programların da kullandığı ortak bir klasör)";
 auto up_to_date = [](Case&) {};
 auto offer = [](Case& s) { s.check_result = std::optional<Update>(update_320()); };
 auto declined = [](Case& s) { offer(s); };
+auto not_ours = [](Case& s) {
+  s.updated_elsewhere = package_manager_text;
+  offer(s);  // would be offered, were the server asked
+};
 auto install_fails = [](Case& s) {
   offer(s);
   s.confirm = true;
@@ -251,6 +269,15 @@ INSTANTIATE_TEST_SUITE_P(
                         0,
                         false},
                     Row{"ManifestUnreadable_Scheduled", false, unreadable_manifest, {}, false, 0, 0, false},
+                    Row{"UpdatedElsewhere_UserRequested",
+                        true,
+                        not_ours,
+                        {updated_elsewhere(package_manager_text)},
+                        false,
+                        0,
+                        0,
+                        false},
+                    Row{"UpdatedElsewhere_Scheduled", false, not_ours, {}, false, 0, 0, false},
                     Row{"UpToDate_UserRequested", true, up_to_date, {up_to_date_box()}, false, 0, 0, false},
                     Row{"UpToDate_Scheduled", false, up_to_date, {}, false, 0, 0, false},
                     Row{"Declined_UserRequested", true, declined, {}, true, 0, 0, false},

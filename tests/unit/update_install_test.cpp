@@ -15,9 +15,11 @@
 #include <thread>
 
 #include "install_fixtures.hpp"
+#include "lib/config.hpp"
 #include "platform/update/archive.hpp"
 #include "platform/update/install.hpp"
 #include "platform/update/install_tree.hpp"
+#include "platform/update/installer.hpp"
 #include "platform/update/restart.hpp"
 
 namespace {
@@ -220,6 +222,29 @@ INSTANTIATE_TEST_SUITE_P(
                           "dışına"},
         InstallRefusalRow{"EmptyPackage", nothing, {}, "kurulum listesi"}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// Who updates an installation is known before any request: a tree of the updater's own updates
+// itself; any other is the package manager's, and the check refuses it with that same text rather
+// than asking the server (nothing listens on the endpoint's port).
+TEST_F(Install, ATreeNotWhollyOursIsUpdatedElsewhereAndNeverChecked) {
+  morvellan::platform::UpdateSettings settings;
+  settings.url = "https://localhost:9/guncelleme.json";
+  settings.public_key = morvellan::build_config().program.update_public_key;
+  settings.running_version = "3.1.0";
+  settings.install_place = place_;
+  auto client = morvellan::platform::UpdateClient::create(settings);
+  ASSERT_TRUE(client) << client.error().message;
+  EXPECT_EQ(client->updated_elsewhere(), std::nullopt);
+
+  write_file(place_.root / "bin/baska-arac", "x");
+  auto who = client->updated_elsewhere();
+  ASSERT_TRUE(who);
+  EXPECT_TRUE(who->starts_with("Bu kurulum sistemin paket yöneticisiyle güncellenir")) << *who;
+  EXPECT_NE(who->find("bin/baska-arac"), std::string::npos) << *who;
+  auto checked = client->check();
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().message, *who);
+}
 
 TEST_F(Install, GarbageIsRefusedBeforeTheTreeIsTouched) {
   std::string garbage(5000, 'z');

@@ -27,6 +27,12 @@ Result<InstallPlace> UpdateClient::replaceable_place() const {
   return location;
 }
 
+std::optional<std::string> UpdateClient::updated_elsewhere() const {
+  auto location = replaceable_place();
+  if (location) return std::nullopt;
+  return location.error().message;
+}
+
 Result<std::optional<Update>> UpdateClient::check() const {
   // Before any request: an installation the updater can't replace is never offered anything.
   if (auto location = replaceable_place(); !location) return std::unexpected(location.error());

@@ -39,9 +39,13 @@ class UpdateClient {
   // verification is never skipped.
   static Result<UpdateClient> create(UpdateSettings settings);
 
-  // Nothing when the server offers no newer release (also for HTTP 204). Asks nothing of the
-  // server when the install tree isn't wholly the updater's (a system or shared prefix): that
-  // installation is updated by the system's package manager.
+  // Nothing when this installation updates itself. Otherwise the text that tells the user who
+  // updates it (the system's package manager for a system or shared prefix): not a failure, and
+  // no server is asked.
+  std::optional<std::string> updated_elsewhere() const;
+
+  // Nothing when the server offers no newer release (also for HTTP 204). Refuses, before any
+  // request, an install tree that isn't wholly the updater's (with updated_elsewhere()'s text).
   Result<std::optional<Update>> check() const;
 
   // Checks the install tree again, downloads the package, verifies exactly these bytes, then
