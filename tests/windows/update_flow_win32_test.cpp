@@ -155,11 +155,18 @@ DriverRun run_driver(const std::string& manifest) {
   return result;
 }
 
+// Where the web view runtime's installer records it, as the client's installer looks it up. Wine
+// has no runtime: the value lets the installer go on; the client, which asks the runtime's loader
+// instead, still finds none.
+constexpr wchar_t kRuntimeKey[] = L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+
 class WindowsUpdate : public testing::Test {
  protected:
   void SetUp() override {
     if (installers().empty() || std::getenv("MORVELLAN_PANEL_PORT") == nullptr)
       GTEST_FAIL() << "run through with_panel.py with MORVELLAN_UPDATE_INSTALLERS set";
+    const wchar_t version[] = L"131.0.2903.40";
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, kRuntimeKey, L"pv", REG_SZ, version, sizeof version), ERROR_SUCCESS);
     std::error_code ignored;
     for (const auto& path : {install_root(), beside(L".eski"), beside(L".yeni")}) fs::remove_all(path, ignored);
     fs::remove_all(updates_folder(), ignored);
@@ -170,6 +177,7 @@ class WindowsUpdate : public testing::Test {
     auto ours = check_tree_is_ours(install_root());
     ASSERT_TRUE(ours) << ours.error().message;
   }
+  void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kRuntimeKey); }
 };
 
 TEST_F(WindowsUpdate, PassiveInstallerReplacesTheClientAndStartsTheNewVersion) {
