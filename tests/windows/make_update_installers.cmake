@@ -1,5 +1,5 @@
-# cmake -P script of the fixture windows.update_installers (CMakeLists.txt): the installers the
-# end-to-end update test installs and serves, made by the release's own installer script
+# cmake -P script of the build step morvellan_update_installers (CMakeLists.txt): the installers
+# the end-to-end update test installs and serves, made by the release's own installer script
 #   morvellan-3.1.0-windows-x86_64-setup.exe   the test client as built (record version 3.1.0)
 #   morvellan-3.2.0-windows-x86_64-setup.exe   the same sources built again from a copy of the
 #                                              test record that says 3.2.0 (a build folder of its
@@ -8,6 +8,8 @@
 #                                              program (--target x86-unicode)
 # Variables: SOURCE_DIR, RECORD, CLIENT (the test build's morvellan.exe), WORK_DIR, SCRIPT (the
 # installer script), TOOLCHAIN, DEPS, GENERATOR, LAUNCHER (a compiler launcher, may be empty).
+# It runs with every build: the second build is then a no-op unless a source changed, and an
+# installer is made again only when something it is made from is newer.
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE result)
@@ -48,10 +50,9 @@ run(${CMAKE_COMMAND} --build "${build}" --target morvellan)
 
 # A client folder as the release script packs it: the program, the runtime's loader, its licence.
 function(client_folder dir from)
-  file(REMOVE_RECURSE "${dir}")
   file(MAKE_DIRECTORY "${dir}")
   foreach(name morvellan.exe WebView2Loader.dll WebView2Loader.LICENSE.txt)
-    file(COPY_FILE "${from}/${name}" "${dir}/${name}")
+    file(COPY_FILE "${from}/${name}" "${dir}/${name}" ONLY_IF_DIFFERENT)
   endforeach()
 endfunction()
 get_filename_component(client_dir "${CLIENT}" DIRECTORY)
@@ -59,14 +60,32 @@ client_folder("${WORK_DIR}/client-3.1.0" "${client_dir}")
 client_folder("${WORK_DIR}/client-3.2.0" "${build}/src")
 
 set(out "${WORK_DIR}/installers")
-file(REMOVE_RECURSE "${out}")
-run(bash "${SCRIPT}" --client-dir "${WORK_DIR}/client-3.1.0" --version 3.1.0 --out "${out}")
-run(bash "${SCRIPT}" --client-dir "${WORK_DIR}/client-3.2.0" --version 3.2.0 --out "${out}")
-run(bash "${SCRIPT}" --client-dir "${WORK_DIR}/client-3.2.0" --version 3.2.0 --out "${out}"
-         --target x86-unicode)
-foreach(name morvellan-3.1.0-windows-x86_64-setup.exe morvellan-3.2.0-windows-x86_64-setup.exe
-        morvellan-3.2.0-windows-x86-setup.exe)
-  if(NOT EXISTS "${out}/${name}")
-    message(FATAL_ERROR "the installer script did not write ${out}/${name}")
+get_filename_component(script_root "${SCRIPT}" DIRECTORY)
+get_filename_component(script_root "${script_root}" DIRECTORY)
+file(GLOB_RECURSE packaging "${script_root}/packaging/windows/*")
+# installer NAME CLIENT_FOLDER_EXE SCRIPT_ARGUMENTS...
+function(installer name client)
+  set(target "${out}/${name}")
+  if(EXISTS "${target}")
+    set(stale FALSE)
+    foreach(input "${client}" "${SCRIPT}" ${packaging})
+      if("${input}" IS_NEWER_THAN "${target}")
+        set(stale TRUE)
+      endif()
+    endforeach()
+    if(NOT stale)
+      return()
+    endif()
   endif()
-endforeach()
+  file(REMOVE "${target}")
+  run(bash "${SCRIPT}" --out "${out}" ${ARGN})
+  if(NOT EXISTS "${target}")
+    message(FATAL_ERROR "the installer script did not write ${target}")
+  endif()
+endfunction()
+installer(morvellan-3.1.0-windows-x86_64-setup.exe "${CLIENT}"
+          --client-dir "${WORK_DIR}/client-3.1.0" --version 3.1.0)
+installer(morvellan-3.2.0-windows-x86_64-setup.exe "${build}/src/morvellan.exe"
+          --client-dir "${WORK_DIR}/client-3.2.0" --version 3.2.0)
+installer(morvellan-3.2.0-windows-x86-setup.exe "${build}/src/morvellan.exe"
+          --client-dir "${WORK_DIR}/client-3.2.0" --version 3.2.0 --target x86-unicode)
