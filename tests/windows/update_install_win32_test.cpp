@@ -231,12 +231,16 @@ struct NotOursCase {
 
 class NotOurs : public testing::TestWithParam<NotOursCase> {};
 
+constexpr std::string_view kAdministratorUpdates = "Bu kurulumu sistem yöneticisi günceller; ";
+
 TEST_P(NotOurs, IsLeftToWhoeverInstalledIt) {
   Tree tree;
   GetParam().spoil(tree);
   auto ours = check_tree_is_ours(tree.root);
   ASSERT_FALSE(ours);
-  EXPECT_TRUE(ours.error().message.starts_with("Bu kurulum sistemin paket yöneticisiyle güncellenir"))
+  // Windows' own text: the administrator, never a package manager.
+  EXPECT_TRUE(ours.error().message.starts_with(std::string(kAdministratorUpdates))) << ours.error().message;
+  EXPECT_EQ(ours.error().message.find("paket yöneticisi"), std::string::npos)
       << ours.error().message;
   EXPECT_NE(ours.error().message.find(GetParam().error_part), std::string::npos) << ours.error().message;
 }
@@ -261,7 +265,18 @@ INSTANTIATE_TEST_SUITE_P(
                       SetFileAttributesW((t.root / L"morvellan.exe").c_str(), FILE_ATTRIBUTE_READONLY);
                     },
                     "morvellan.exe yazılamıyor"},
-        NotOursCase{"NoFolder", [](const Tree& t) { fs::remove_all(t.root); }, "kurulum klasörü bulunamadı"}),
+        NotOursCase{"NoFolder", [](const Tree& t) { fs::remove_all(t.root); }, "kurulum klasörü bulunamadı"},
+        // What the installer leaves in a machine-wide install: its mark, no install manifest.
+        NotOursCase{"MachineWide",
+                    [](const Tree& t) {
+                      fs::remove(t.root / L"share" / L"morvellan" / L"install-manifest");
+                      write_text(t.root / L"share" / L"morvellan" / L"managed", "machine\n");
+                    },
+                    "bilgisayarın tüm kullanıcıları için kurulmuş"},
+        // The mark decides even beside a list that would be complete.
+        NotOursCase{"MachineWideWithList",
+                    [](const Tree& t) { write_text(t.root / L"share" / L"morvellan" / L"managed", "machine\n"); },
+                    "bilgisayarın tüm kullanıcıları için kurulmuş"}),
     [](const testing::TestParamInfo<NotOursCase>& info) { return std::string(info.param.name); });
 
 // --- the install step ------------------------------------------------------------------------------

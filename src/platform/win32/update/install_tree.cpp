@@ -17,11 +17,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Relative to the install folder, as the installer writes it.
+constexpr std::string_view managed_mark_path = "share/morvellan/managed";
+
+// What the user's check says: on Windows a folder that isn't the client's own is the IT
+// department's (a machine-wide install, or files put there by hand), and its administrator
+// updates it.
 Error not_ours(const fs::path& root, const std::string& detail) {
   return Error{
-      "Bu kurulum sistemin paket yöneticisiyle güncellenir; uygulama yalnızca kendi klasörüne "
-      "kurulduğunda kendini güncelleyebilir (" +
+      "Bu kurulumu sistem yöneticisi günceller; uygulama yalnızca kullanıcı için kurulduğunda kendini "
+      "güncelleyebilir (" +
       narrow(root.wstring()) + ": " + detail + ")"};
+}
+
+// A machine-wide install: the installer leaves this mark and no install manifest.
+bool is_machine_wide(const fs::path& root) {
+  const fs::path mark = root / fs::path(widen(managed_mark_path)).make_preferred();
+  const DWORD attributes = GetFileAttributesW(mark.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // Calls `visit(relative path, attributes)` for every entry under `root`, parents first; links
@@ -94,6 +107,7 @@ Result<> check_tree_is_ours(const fs::path& root) {
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
       (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
     return std::unexpected(not_ours(root, "kurulum klasörü bulunamadı"));
+  if (is_machine_wide(root)) return std::unexpected(not_ours(root, "bilgisayarın tüm kullanıcıları için kurulmuş"));
   auto manifest = read_install_manifest(root);
   if (!manifest) return std::unexpected(not_ours(root, manifest.error().message));
   if (!can_write_in(root)) return std::unexpected(not_ours(root, "klasöre yazma izni yok"));
@@ -103,7 +117,7 @@ Result<> check_tree_is_ours(const fs::path& root) {
     if (entry & FILE_ATTRIBUTE_READONLY) return std::unexpected(not_ours(root, path + " yazılamıyor"));
     return {};
   });
-  if (!r && !r.error().message.starts_with("Bu kurulum")) return std::unexpected(not_ours(root, r.error().message));
+  if (!r && !r.error().message.starts_with("Bu kurulumu")) return std::unexpected(not_ours(root, r.error().message));
   return r;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "win32/core/known_folder.hpp"
+#include "win32/core/trial_event.hpp"
 #include "win32/core/wide.hpp"
 #include "win32/core/win_error.hpp"
 
@@ -191,8 +192,12 @@ Result<WebViewRuntime> load_web_view_runtime() {
   LPWSTR version = nullptr;
   const HRESULT result = version_of(nullptr, &version);
   runtime.version = take_co_string(version);
-  if (FAILED(result)) return error(runtime_missing(from_hresult(result, "sürüm sorgusu").message));
-  if (runtime.version.empty()) return error(runtime_missing("sürümü bulunamadı"));
+  if (FAILED(result) || runtime.version.empty()) {
+    // A new version on trial has started as far as it can here: the missing runtime is this
+    // computer's, not the version's, so the installer keeps it (the start failure follows).
+    confirm_trial_start();
+    return error(runtime_missing(FAILED(result) ? from_hresult(result, "sürüm sorgusu").message : "sürümü bulunamadı"));
+  }
   return runtime;
 }
 
