@@ -7,6 +7,38 @@ Var Staging      ; <dir>.yeni
 Var Previous     ; <dir>.eski
 Var HadPrevious  ; 1: an earlier version was installed in <dir>
 
+; Renames `from` to `to`, trying again for up to ten seconds: a process that just ended (the
+; tried version) or a scanner reading the new files can hold them a moment longer. Sets the error
+; flag when the folder could not be moved.
+!macro RenameFolder from to
+  Push "${to}"
+  Push "${from}"
+  Call RenameFolderRetrying
+!macroend
+
+Function RenameFolderRetrying
+  Exch $0  ; from
+  Exch
+  Exch $1  ; to
+  Push $2
+  StrCpy $2 0
+  ${Do}
+    ClearErrors
+    Rename "$0" "$1"
+    ${IfNot} ${Errors}
+      ${Break}
+    ${EndIf}
+    IntOp $2 $2 + 1
+    ${If} $2 >= 40
+      ${Break}
+    ${EndIf}
+    Sleep 250
+  ${Loop}
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
 Function SetStagingPaths
   StrCpy $Staging "$INSTDIR.yeni"
   StrCpy $Previous "$INSTDIR.eski"
@@ -25,7 +57,7 @@ Function CleanLeftovers
   ${EndIf}
   ${If} ${FileExists} "$Previous\*.*"
     ${IfNot} ${FileExists} "$INSTDIR\*.*"
-      Rename "$Previous" "$INSTDIR"
+      !insertmacro RenameFolder "$Previous" "$INSTDIR"
     ${Else}
       RMDir /r "$Previous"
     ${EndIf}
@@ -62,7 +94,7 @@ Function UndoStaging
   RMDir /r "$Staging"
   ${If} ${FileExists} "$Previous\*.*"
   ${AndIfNot} ${FileExists} "$INSTDIR\*.*"
-    Rename "$Previous" "$INSTDIR"
+    !insertmacro RenameFolder "$Previous" "$INSTDIR"
   ${EndIf}
 FunctionEnd
 
@@ -71,9 +103,8 @@ FunctionEnd
 Function RollBack
   SetOutPath "$PLUGINSDIR"
   RMDir /r "$Staging"
-  ClearErrors
-  Rename "$INSTDIR" "$Staging"
-  Rename "$Previous" "$INSTDIR"
+  !insertmacro RenameFolder "$INSTDIR" "$Staging"
+  !insertmacro RenameFolder "$Previous" "$INSTDIR"
   RMDir /r "$Staging"
   SetShellVarContext current
   CreateDirectory "$LOCALAPPDATA\${APP_ID}\updates"
