@@ -7,7 +7,7 @@
 #   big/morvellan-3.2.0-…                       3.2.0 with 768 MiB of zeros: its extraction takes
 #                                               long enough to be interrupted
 # and the programs the tests read windows and shortcuts with:
-#   window_texts.exe, shortcut_reader.exe (given as built by CMake)
+#   window_texts.exe and setup-helper.exe (the installer's, to make shortcuts of other programs)
 # usage: make_fixtures.sh OUT_DIR CLIENT_DIR
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -54,4 +54,7 @@ make "$work/broken-3.2.0" 3.2.0 "$out/broken" &
 make "$work/big-3.2.0" 3.2.0 "$out/big" &
 wait %1 %2 %3 %4 %5
 x86_64-w64-mingw32-gcc -O2 -s -municode "$here/window_texts.c" -o "$out/window_texts.exe"
+# The installer's own helper, to make shortcuts that are not the install's.
+x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -mwindows -static -s \
+  "$root"/packaging/windows/setup-helper/*.cpp -o "$out/setup-helper.exe" -lole32 -luuid -lshell32 -lbcrypt -ladvapi32
 rm -rf "$work"

@@ -1,12 +1,14 @@
 /* Reads the texts of the visible top-level windows of the Wine desktop and of their controls,
  * for the tests of what an installer shows (xdotool sees only titles):
  *   window_texts OUTPUT             writes "window\t<title>" and "text\t<control text>" lines (UTF-8)
- *   window_texts OUTPUT BUTTON      also clicks the button whose text is BUTTON */
+ *   window_texts OUTPUT BUTTON      also clicks the visible, enabled button whose text is BUTTON;
+ *                                   exit code 3 when there is none */
 #include <windows.h>
 #include <stdio.h>
 
 static HANDLE out;
 static const wchar_t *button;
+static int clicked;
 
 static void write_line(const char *kind, const wchar_t *text) {
   char utf8[8192];
@@ -23,7 +25,10 @@ static BOOL CALLBACK child(HWND hwnd, LPARAM unused) {
   wchar_t text[4096];
   if (!GetWindowTextW(hwnd, text, 4096)) return TRUE;
   write_line("text", text);
-  if (button && lstrcmpW(text, button) == 0) PostMessageW(hwnd, BM_CLICK, 0, 0);
+  if (button && !clicked && lstrcmpW(text, button) == 0 && IsWindowVisible(hwnd) && IsWindowEnabled(hwnd)) {
+    PostMessageW(hwnd, BM_CLICK, 0, 0);
+    clicked = 1;
+  }
   return TRUE;
 }
 
@@ -44,5 +49,5 @@ int wmain(int argc, wchar_t **argv) {
   if (out == INVALID_HANDLE_VALUE) return 1;
   EnumWindows(top, 0);
   CloseHandle(out);
-  return 0;
+  return button && !clicked ? 3 : 0;
 }
