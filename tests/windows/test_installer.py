@@ -86,14 +86,19 @@ class Machine:
 
     def uninstall(self, *switches, folder=None):
         """Runs the installed uninstall.exe to its end: from a copy outside the folder, with _?=,
-        which is what the uninstaller itself does when started in place (and returns at once)."""
+        which is what the uninstaller itself does when started in place (and returns at once).
+        _?= takes the rest of the command line unquoted, so it is started from a batch file."""
         folder = folder or self.folder
         copy = os.path.join(self.root, "drive_c", "uninstall-copy.exe")
+        batch = os.path.join(self.root, "drive_c", "uninstall-copy.bat")
         shutil.copy(os.path.join(folder, "uninstall.exe"), copy)
+        with open(batch, "w", newline="\r\n") as f:
+            f.write("@C:\\uninstall-copy.exe %s _?=%s\nexit /b %%errorlevel%%\n" % (" ".join(switches), self.windows(folder)))
         try:
-            return self.wine(copy, *switches, "_?=" + self.windows(folder))
+            return self.wine("cmd", "/c", r"C:\uninstall-copy.bat")
         finally:
             os.remove(copy)
+            os.remove(batch)
 
     def windows(self, path):
         return subprocess.run(["winepath", "-w", path], env=self.env, check=True, capture_output=True,
