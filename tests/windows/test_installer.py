@@ -34,7 +34,8 @@ APP_ID = "com.tessaro.morvellan"
 RUNTIME_KEY = r"HKCU\Software\Microsoft\EdgeUpdate\Clients\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 UNINSTALL_KEY = r"Software\Microsoft\Windows\CurrentVersion\Uninstall\com.tessaro.morvellan"
 # The installer's exit codes (packaging/windows/installer/morvellan.nsi).
-RUNTIME_MISSING, CLIENT_RUNNING, FOLDER_NOT_OURS, ROLLED_BACK = 3, 5, 6, 7
+SKIPPED = 77  # ctest's SKIP_RETURN_CODE for these tests
+RUNTIME_MISSING, CLIENT_RUNNING, FOLDER_NOT_OURS, ROLLED_BACK, NOT_WRITTEN = 3, 5, 6, 7, 8
 
 
 def setup_name(version):
@@ -234,14 +235,15 @@ def machine(fixtures, template):
 
 # --- the cases ---------------------------------------------------------------------------------
 
-def check_installed(m, reader, version, manifest_expected=True):
-    """The per-user install of `version` as Windows sees it."""
+def check_installed(m, reader, version, manifest_expected=True, users_own=()):
+    """The per-user install of `version` as Windows sees it; `users_own`: what the user put into
+    the folder (kept, and not in the manifest)."""
     problems = []
     listed = lines(os.path.join(m.folder, "share", "morvellan", "install-manifest"))
     if manifest_expected:
         if not listed or listed[0] != "morvellan install manifest 1":
             problems.append("install manifest header: %r" % listed[:1])
-        present = set(tree(m.folder))
+        present = set(tree(m.folder)) - set(users_own)
         if set(listed[1:]) != present:
             problems.append("manifest and folder differ: listed only %s, present only %s"
                             % (sorted(set(listed[1:]) - present), sorted(present - set(listed[1:]))))
@@ -340,18 +342,66 @@ def install_probe(m, version="3.1.0"):
 
 
 def case_update(fixtures, reader, **_):
-    """Passive update 3.1.0 → 3.2.0 whose new version signals the trial event: it stands."""
+    """Passive update 3.1.0 → 3.2.0 whose new version signals the trial event: it stands. What the
+    user put into the folder comes along (the folder is replaced whole); where the new version has
+    a file of that name, the new version's wins."""
     with machine(fixtures, TEMPLATE) as m:
         install_probe(m)
+        users_own = {"data/mine.txt": b"benim", "Notlar/liste.txt": b"liste", "data/more": None,
+                     "data/more/added.txt": b"the user's, replaced by 3.2.0's"}
+        for name, content in users_own.items():
+            path = os.path.join(m.folder, name)
+            if content is None:
+                os.makedirs(path)
+            else:
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                open(path, "wb").write(content)
         code = m.install(os.path.join("probe", setup_name("3.2.0")), "/passive")
-        problems = ["exit code %d" % code] if code != 0 else check_installed(m, reader, "3.2.0")
+        kept = {"data/mine.txt", "Notlar", "Notlar/liste.txt"}
+        problems = ["exit code %d" % code] if code != 0 else check_installed(m, reader, "3.2.0", users_own=kept)
         if m.probe_starts() != ["3.2.0 trial starts"]:
             problems.append("starts of the client: %r" % m.probe_starts())
-        if not os.path.isfile(os.path.join(m.folder, "data", "more", "added.txt")):
-            problems.append("the new version's new file is missing")
+        for name in ("data/mine.txt", "Notlar/liste.txt"):
+            path = os.path.join(m.folder, name)
+            if not os.path.isfile(path) or open(path, "rb").read() != users_own[name]:
+                problems.append("the user's %s did not come along" % name)
+        if open(os.path.join(m.folder, "data", "more", "added.txt"), "rb").read() != b"yeni\n":
+            problems.append("the new version's data/more/added.txt is not 3.2.0's")
         if os.path.exists(os.path.join(m.data, "updates", "rolled-back")):
             problems.append("a rolled-back record after a good update")
         return problems
+
+
+def case_write_fails(fixtures, **_):
+    """The disk fills up halfway through the extraction (the user's programs folder on a 48 MiB
+    tmpfs, the new version 768 MiB): the installer ends with its own exit code, the staging
+    folder is gone and 3.1.0 stays as it was; in passive mode it is started again (the updater
+    had ended it). Mounting needs root: without it the case is skipped."""
+    if os.geteuid() != 0:
+        print("skipped: mounting the small file system needs root")
+        sys.exit(SKIPPED)
+    problems = []
+    with machine(fixtures, TEMPLATE) as m:
+        programs = os.path.dirname(m.folder)
+        small = os.path.join(os.path.dirname(m.root), "small")
+        os.makedirs(small)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=48m", "tmpfs", small], check=True)
+        try:
+            shutil.rmtree(programs, ignore_errors=True)
+            os.symlink(small, programs)
+            old = install_probe(m)
+            for switches in (["/S"], ["/passive"]):
+                code = m.install(os.path.join("big", setup_name("3.2.0")), *switches)
+                if code != NOT_WRITTEN:
+                    problems.append("%s: exit code %d, not %d" % (switches, code, NOT_WRITTEN))
+                if tree(m.folder) != old or leftovers(m):
+                    problems.append("%s: the old install changed or leftovers remain: %s" % (switches, leftovers(m)))
+            if m.probe_starts() != ["3.1.0 normal starts"]:
+                problems.append("starts of the client: %r" % m.probe_starts())
+        finally:
+            subprocess.run(["wineserver", "-k"], env=m.env, stderr=subprocess.DEVNULL)
+            subprocess.run(["umount", small])
+    return problems
 
 
 def case_rollback(fixtures, **_):

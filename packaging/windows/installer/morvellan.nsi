@@ -33,6 +33,7 @@ Target ${TARGET}
 !include "command_line.nsh"
 !include "web_view_runtime.nsh"
 !include "staging.nsh"
+!include "${WORK}\payload-size.nsh"
 
 ; The installer's version is the client's: the client's updater reads it before it starts one.
 !getdllversion "${CLIENT}\morvellan.exe" CLIENT_VERSION_
@@ -126,6 +127,22 @@ Section "!$(SectionClient)" SecClient
     !insertmacro Fail ${EXIT_FOLDER_NOT_OURS} "$(FolderNotOurs)"
   ${EndIf}
 
+  ; A disk that can't hold the new files is found before anything is written: NSIS would stop at
+  ; the first file it can't write with a question, which passive mode must not ask.
+  ${GetParent} "$INSTDIR" $1
+  CreateDirectory "$1"
+  System::Call 'kernel32::GetDiskFreeSpaceExW(w r1, *l .r2, *l, *l) i .r0'
+  System::Int64Op $2 / 1024
+  Pop $2
+  ${If} $0 != 0
+    IntOp $3 ${PAYLOAD_KIB} + 1024
+    System::Int64Op $2 < $3
+    Pop $0
+    ${If} $0 == 1
+      !insertmacro Fail ${EXIT_NOT_WRITTEN} "$(NoSpace)"
+    ${EndIf}
+  ${EndIf}
+
   DetailPrint "$(Staging)"
   ClearErrors
   CreateDirectory "$Staging"
@@ -141,6 +158,13 @@ Section "!$(SectionClient)" SecClient
   WriteUninstaller "$Staging\uninstall.exe"
   ; The installer's own working folder must not lie in a folder it renames.
   SetOutPath "$PLUGINSDIR"
+  ${IfNot} ${Errors}
+  ${AndIf} ${FileExists} "$INSTDIR\share\morvellan\install-manifest"
+    ExecWait '"$PLUGINSDIR\setup-helper.exe" carry-over "$INSTDIR" "$Staging"' $0
+    ${If} $0 != 0
+      SetErrors
+    ${EndIf}
+  ${EndIf}
   ${If} ${Errors}
     Call UndoStaging
     !insertmacro Fail ${EXIT_NOT_WRITTEN} "$(FilesNotWritten)"
@@ -262,6 +286,13 @@ Function .onInit
   ${If} $DesktopShortcut == 1
     SectionSetFlags ${SecDesktop} ${SF_SELECTED}
   ${EndIf}
+FunctionEnd
+
+; NSIS ends the install itself when it can't write a file it extracts (a full disk, say): the
+; staging folder goes and the old version is as it was.
+Function .onInstFailed
+  Call UndoStaging
+  !insertmacro Fail ${EXIT_NOT_WRITTEN} "$(FilesNotWritten)"
 FunctionEnd
 
 Function SkipWhenPassive

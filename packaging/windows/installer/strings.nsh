@@ -11,6 +11,7 @@ LangString UninstallNeedsAdministrator ${LANG_TURKISH} "Bu kurulum tüm kullanı
 LangString ClientRunning ${LANG_TURKISH} "Morvellan hâlâ çalışıyor. Devam etmek için Morvellan'ı kapatın ve Yeniden Dene'ye basın."
 LangString FolderNotOurs ${LANG_TURKISH} "Seçilen klasör boş değil ve bir Morvellan kurulumu değil:$\r$\n$INSTDIR$\r$\nBaşka bir klasör seçin."
 LangString FilesNotWritten ${LANG_TURKISH} "Yeni sürümün dosyaları yazılamadı. Önceki kurulum olduğu gibi duruyor."
+LangString NoSpace ${LANG_TURKISH} "Diskte yeni sürüm için yeterli boş alan yok. Önceki kurulum olduğu gibi duruyor."
 LangString NotReplaced ${LANG_TURKISH} "Kurulum klasörü değiştirilemedi (bir dosyası kullanımda olabilir). Önceki kurulum olduğu gibi duruyor."
 LangString RolledBack ${LANG_TURKISH} "Morvellan ${VERSION} başlatılamadı; önceki sürüm geri yüklendi."
 

@@ -4,6 +4,7 @@
 //   setup-helper leads-to LINK TARGET          exit 0 when LINK is a shortcut to TARGET
 //   setup-helper wait-instance ID SECONDS      exit 0 once the client of this user has ended
 //   setup-helper trial EXE SECONDS             the trial start (exit codes: TrialOutcome)
+//   setup-helper carry-over OLD NEW            copies the user's own files of OLD into NEW
 //
 // Exit 2: a wrong command line. It shows nothing; the installer says what failed.
 #include <windows.h>
@@ -12,6 +13,7 @@
 #include <cwchar>
 #include <string>
 
+#include "carry_over.hpp"
 #include "instance_wait.hpp"
 #include "shortcut.hpp"
 #include "trial.hpp"
@@ -42,6 +44,7 @@ int run(int argc, wchar_t** argv) {
     CoUninitialize();
     return leads ? 0 : 1;
   }
+  if (verb == L"carry-over" && argc == 4) return setup_helper::carry_over_unlisted(argv[2], argv[3]) == 0 ? 0 : 1;
   unsigned seconds = 0;
   if (verb == L"wait-instance" && argc == 4 && seconds_argument(argv[3], seconds))
     return setup_helper::wait_until_instance_ended(argv[2], seconds) ? 0 : 1;
