@@ -85,10 +85,11 @@ class Machine:
                 values[parts[0]] = parts[2] if len(parts) == 3 else ""
         return values
 
-    def uninstall(self, *switches, folder=None):
+    def uninstall(self, *switches, folder=None, interactive_problems=None):
         """Runs the installed uninstall.exe to its end: from a copy outside the folder, with _?=,
         which is what the uninstaller itself does when started in place (and returns at once).
-        _?= takes the rest of the command line unquoted, so it is started from a batch file."""
+        _?= takes the rest of the command line unquoted, so it is started from a batch file.
+        With interactive_problems, no switches: its pages are clicked through."""
         folder = folder or self.folder
         copy = os.path.join(self.root, "drive_c", "uninstall-copy.exe")
         batch = os.path.join(self.root, "drive_c", "uninstall-copy.bat")
@@ -96,7 +97,10 @@ class Machine:
         with open(batch, "w", newline="\r\n") as f:
             f.write("@C:\\uninstall-copy.exe %s _?=%s\nexit /b %%errorlevel%%\n" % (" ".join(switches), self.windows(folder)))
         try:
-            return self.wine("cmd", "/c", r"C:\uninstall-copy.bat")
+            command = ["cmd", "/c", r"C:\uninstall-copy.bat"]
+            if interactive_problems is not None:
+                return run_interactive(self, command, interactive_problems)
+            return self.wine(*command)
         finally:
             os.remove(copy)
             os.remove(batch)
@@ -415,7 +419,8 @@ def case_rollback(fixtures, **_):
             if switches:
                 code = m.install(os.path.join("broken", setup_name("3.2.0")), *switches)
             else:
-                code = run_interactive(m, os.path.join("broken", setup_name("3.2.0")), problems)
+                code = run_interactive(m, [os.path.join(fixtures, "broken", setup_name("3.2.0"))], problems,
+                                       expect="başlatılamadı; önceki sürüm geri yüklendi")
             label = " ".join(switches) or "interactive"
             if code != ROLLED_BACK:
                 problems.append("%s: exit code %d, not %d" % (label, code, ROLLED_BACK))
@@ -431,10 +436,10 @@ def case_rollback(fixtures, **_):
     return problems
 
 
-def run_interactive(m, installer, problems):
-    """Clicks through the pages with the buttons' own texts (Turkish language file), and through
-    the rollback message."""
-    proc = subprocess.Popen(["wine", os.path.join(m.fixtures, installer)], env=m.env,
+def run_interactive(m, command, problems, expect=None):
+    """Clicks through the pages with the buttons' own texts (Turkish language file) and through
+    message boxes; `expect`: a text that must have been shown."""
+    proc = subprocess.Popen(["wine", *command], env=m.env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     texts = os.path.join(m.root, "drive_c", "texts.txt")
     seen = []
@@ -447,7 +452,7 @@ def run_interactive(m, installer, problems):
             buttons = [line[5:] for line in shown if line.startswith("text\t")]
             # The pages' buttons are the Turkish language file's; a message box's are the
             # system's, in Wine's (English) locale here.
-            for button in ("İ&leri >", "&Kur", "&Bitir", "OK", "Tamam"):
+            for button in ("İ&leri >", "&Kur", "&Kaldır", "&Bitir", "&Kapat", "OK", "Tamam"):
                 if button in buttons and m.wine(os.path.join(m.fixtures, "window_texts.exe"), r"C:\texts.txt",
                                                 button) == 0:
                     break
@@ -456,8 +461,8 @@ def run_interactive(m, installer, problems):
             problems.append("interactive installer still open; seen: %r" % seen)
             proc.kill()
             return -1
-        if not any("başlatılamadı; önceki sürüm geri yüklendi" in line for line in seen):
-            problems.append("no rollback message seen: %r" % seen)
+        if expect and not any(expect in line for line in seen):
+            problems.append("%r not seen: %r" % (expect, seen))
         return proc.returncode
     finally:
         if proc.poll() is None:
@@ -530,6 +535,21 @@ def case_uninstall(fixtures, **_):
             problems.append("shortcuts or the entry remain")
         if set(tree(m.data)) != {"placement.json", "EBWebView", "EBWebView/Cookies"}:
             problems.append("the user's data changed: %s" % sorted(tree(m.data)))
+
+    # Interactive: the user-data component is offered, unticked; left so, the data stays.
+    with machine(fixtures, TEMPLATE) as m:
+        m.runtime_installed()
+        assert m.install(os.path.join("probe", setup_name("3.1.0")), "/S") == 0
+        os.makedirs(m.data)
+        open(os.path.join(m.data, "placement.json"), "wb").write(b"{}")
+        found = []
+        code = m.uninstall(interactive_problems=found)
+        found += [] if code == 0 else ["exit code %d" % code]
+        if os.path.exists(m.folder) or m.entry() is not None or os.path.exists(m.start_menu):
+            found.append("the install remains")
+        if not os.path.isfile(os.path.join(m.data, "placement.json")):
+            found.append("the user's data went without being asked for")
+        problems += ["interactive: " + p for p in found]
 
     with machine(fixtures, TEMPLATE) as m:
         m.runtime_installed()
