@@ -37,7 +37,9 @@ case "$target" in
   *) echo "make-windows-installer: unknown target $target" >&2; exit 2 ;;
 esac
 
-if ! command -v makensis > /dev/null || ! command -v x86_64-w64-mingw32-g++-posix > /dev/null; then
+helper_prefix=x86_64-w64-mingw32
+[ "$arch" = x86 ] && helper_prefix=i686-w64-mingw32
+if ! command -v makensis > /dev/null || ! command -v "$helper_prefix-g++-posix" > /dev/null; then
   bash scripts/install-deps.sh windows
 fi
 
@@ -134,10 +136,7 @@ with open(os.path.join(work, "payload-remove.nsh"), "w", encoding="utf-8") as f:
 PY
 
 # The setup helper the installer carries in its plugins folder.
-helper_prefix=x86_64-w64-mingw32
-[ "$arch" = x86 ] && helper_prefix=i686-w64-mingw32
 helper_cxx="$helper_prefix-g++-posix"
-command -v "$helper_cxx" > /dev/null || helper_cxx="$helper_prefix-g++"
 "$helper_cxx" -std=c++20 -O2 -Wall -Wextra -Werror -municode -mwindows -static -s \
   "$root"/packaging/windows/setup-helper/*.cpp -o "$work/setup-helper.exe" \
   -lole32 -luuid -lshell32 -lbcrypt -ladvapi32

@@ -284,8 +284,17 @@ def check_installed(m, reader, version, manifest_expected=True, users_own=()):
 
 
 def case_install(fixtures, reader, **_):
-    """Silent and passive, with and without the desktop shortcut, of the real client."""
+    """Silent and passive, with and without the desktop shortcut, of the real client; first the
+    installer itself as the client's updater reads it (x64 program, its version record)."""
     problems = []
+    image = Image(open(os.path.join(fixtures, setup_name("3.1.0")), "rb").read())
+    tables, _ = version_strings(image.resources()[(RT_VERSION, 1)][0][1])
+    strings = next(iter(tables.values()), {})
+    if image.machine != 0x8664 or image.magic != 0x20B:
+        problems.append("the installer is not an x64 program")
+    for key, value in {"ProductName": "Morvellan", "CompanyName": "Tessaro", "ProductVersion": "3.1.0"}.items():
+        if strings.get(key) != value:
+            problems.append("installer's %s: %r" % (key, strings.get(key)))
     for switches, desktop in [(["/S"], False), (["/S", "/desktop"], True), (["/passive"], False),
                               (["/passive", "/desktop"], True)]:
         with machine(fixtures, TEMPLATE) as m:

@@ -84,12 +84,14 @@ VIAddVersionKey /LANG=${LANG_TURKISH} "FileDescription" "Morvellan kurulumu"
 VIAddVersionKey /LANG=${LANG_TURKISH} "LegalCopyright" "Tessaro"
 
 ; Ends the installer with `code`; a window tells `message` in interactive mode. In passive mode
-; the client had ended for the update: the old version, which is in place, is started again.
+; the client had ended for the update: the old version, which is in place, is started again
+; (only an install of ours: never a program in a folder given with /D= that isn't one).
 !macro Fail code message
   ${If} $Quiet == 0
     MessageBox MB_OK|MB_ICONSTOP "${message}"
   ${EndIf}
   ${If} $Passive == 1
+  ${AndIf} ${FileExists} "$INSTDIR\share\morvellan\version"
   ${AndIf} ${FileExists} "$INSTDIR\morvellan.exe"
     SetOutPath "$INSTDIR"
     Exec '"$INSTDIR\morvellan.exe"'
