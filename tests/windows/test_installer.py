@@ -522,6 +522,34 @@ def case_interrupted(fixtures, reader, **_):
     return problems
 
 
+def case_cancelled(fixtures, **_):
+    """The user cancels the interactive update on its pages (and confirms): exit code 1, the old
+    version as it was, nothing left beside it."""
+    problems = []
+    with machine(fixtures, TEMPLATE) as m:
+        old = install_probe(m)
+        proc = subprocess.Popen(["wine", os.path.join(fixtures, "probe", setup_name("3.2.0"))], env=m.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        texts = os.path.join(m.root, "drive_c", "texts.txt")
+        probe = os.path.join(fixtures, "window_texts.exe")
+        try:
+            # Past the welcome page, then Vazgeç on the components page, then yes to the question.
+            for button in ("İ&leri >", "Vazgeç", ("&Yes", "&Evet")):
+                choices = button if isinstance(button, tuple) else (button,)
+                wait_for(lambda: any(m.wine(probe, r"C:\texts.txt", b) == 0 for b in choices), 60,
+                         "the button " + "/".join(choices))
+                time.sleep(0.5)
+            code = proc.wait(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+        if code != 1:
+            problems.append("exit code %d, not 1" % code)
+        if tree(m.folder) != old or leftovers(m) or m.probe_starts():
+            problems.append("the old install changed: leftovers %s, starts %s" % (leftovers(m), m.probe_starts()))
+    return problems
+
+
 def case_uninstall(fixtures, **_):
     """The uninstaller removes what the install wrote, its shortcuts and its entry; a file the user
     put into the folder, a shortcut of the same name leading elsewhere and the user's data stay;
