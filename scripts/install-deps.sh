@@ -45,6 +45,9 @@ windows=(
   googletest nlohmann-json3-dev brotli
   xvfb xauth openbox xdotool x11-xkb-utils x11-utils openssl minisign
   gcc-mingw-w64-i686-win32
+  # The installer's setup helper when the installer is built for x86 (make-windows-installer.sh
+  # --target x86-unicode, the update tests' package for another architecture).
+  g++-mingw-w64-i686-posix
 )
 
 want=("${build[@]}" "${run[@]}")
