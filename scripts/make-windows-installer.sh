@@ -138,7 +138,7 @@ PY
 # The setup helper the installer carries in its plugins folder.
 helper_cxx="$helper_prefix-g++-posix"
 "$helper_cxx" -std=c++20 -O2 -Wall -Wextra -Werror -municode -mwindows -static -s \
-  "$root"/packaging/windows/setup-helper/*.cpp -o "$work/setup-helper.exe" \
+  -I "$root/src/platform" "$root"/packaging/windows/setup-helper/*.cpp -o "$work/setup-helper.exe" \
   -lole32 -luuid -lshell32 -lbcrypt -ladvapi32
 
 name="morvellan-$version-windows-$arch-setup.exe"

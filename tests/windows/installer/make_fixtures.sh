@@ -56,5 +56,5 @@ wait %1 %2 %3 %4 %5
 x86_64-w64-mingw32-gcc -O2 -s -municode "$here/window_texts.c" -o "$out/window_texts.exe"
 # The installer's own helper, to make shortcuts that are not the install's.
 x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -municode -mwindows -static -s \
-  "$root"/packaging/windows/setup-helper/*.cpp -o "$out/setup-helper.exe" -lole32 -luuid -lshell32 -lbcrypt -ladvapi32
+  -I "$root/src/platform" "$root"/packaging/windows/setup-helper/*.cpp -o "$out/setup-helper.exe" -lole32 -luuid -lshell32 -lbcrypt -ladvapi32
 rm -rf "$work"

@@ -1,6 +1,5 @@
 #include "win32/shell/instance_guard.hpp"
 
-#include <sddl.h>
 #include <shellapi.h>
 
 #include <chrono>
@@ -9,6 +8,7 @@
 #include "platform/core/handle.hpp"
 #include "win32/core/wide.hpp"
 #include "win32/core/win_error.hpp"
+#include "win32/shell/instance_name.hpp"
 
 namespace morvellan::platform {
 namespace {
@@ -21,34 +21,6 @@ constexpr std::size_t kMaxHandOverBytes = 256 * 1024;
 // A first instance that holds the mutex but has no window yet is starting: wait for it.
 constexpr auto kWaitForFirst = std::chrono::seconds(5);
 constexpr UINT kHandOverTimeoutMs = 10000;
-
-// The user's SID as text: the session namespace ("Local\") is shared by every user of a
-// terminal-server session, so the name says whose instance it is.
-std::wstring user_sid() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return L"unknown";
-  DWORD size = 0;
-  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-  std::vector<unsigned char> buffer(size ? size : 1);
-  std::wstring sid = L"unknown";
-  if (size && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-    LPWSTR text = nullptr;
-    if (ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-      sid = text;
-      LocalFree(text);
-    }
-  }
-  CloseHandle(token);
-  return sid;
-}
-
-// Kernel object names may not contain a backslash beyond the namespace's own.
-std::wstring object_name(const std::string& id) {
-  std::wstring name = widen(id) + L"-" + user_sid();
-  for (auto& c : name)
-    if (c == L'\\') c = L'_';
-  return name;
-}
 
 std::vector<std::wstring> command_line() {
   std::vector<std::wstring> args;
@@ -115,8 +87,8 @@ bool InstanceGuard::decode(const void* data, std::size_t size, std::vector<std::
 }
 
 InstanceGuard::Outcome InstanceGuard::acquire(const std::string& id) {
-  name_ = object_name(id);
-  const std::wstring mutex_name = L"Local\\" + name_;
+  name_ = instance_object_name(widen(id));
+  const std::wstring mutex_name = instance_mutex_name(widen(id));
   mutex_ = CreateMutexW(nullptr, FALSE, mutex_name.c_str());
   const DWORD created = GetLastError();
   // No mutex at all (the namespace refused it): don't stop the user from working.
