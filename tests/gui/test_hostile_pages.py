@@ -170,6 +170,20 @@ class HostilePageTest(EnvTest):
         self.assertEqual(self.page_reports("ayrildi"), [])
         self.assertEqual([s["belge"] for s in self.page_reports("yuklendi")], [first["belge"]])
 
+    def type_note(self, main_window, keys):
+        """Types `keys` into the page's field, as unsaved input."""
+        self.env.click_element(main_window, "not", page="/")
+        self.env.key(*keys, window=main_window)
+
+    def assert_note_kept(self, main_window, first, note):
+        """The page's field still holds `note`, typed before, in the same document."""
+        once = len(self.page_reports("tus"))
+        self.env.click_element(main_window, "not", page="/")
+        self.env.key("End", "z", window=main_window)
+        key = wait_until(lambda: [k for k in self.page_reports("tus")[once:] if k["kod"] == "KeyZ"] or None,
+                         20, "alan tuşu duysun")[0]
+        self.assertEqual((key["belge"], key["not"]), (first["belge"], note))
+
 
 class FrameAsksForTheWindow(HostilePageTest):
     def test_addresses_a_panel_window_must_not_show_are_cancelled(self):
@@ -306,19 +320,6 @@ class FrameEmptiesTheWindow(HostilePageTest):
                    "çerçeve hazır olsun")
         return client, main_window, first
 
-    def type_note(self, main_window, keys):
-        self.env.click_element(main_window, "not", page="/")
-        self.env.key(*keys, window=main_window)
-
-    def assert_note_kept(self, main_window, first, note):
-        """The page's field still holds `note`, typed before, in the same document."""
-        once = len(self.page_reports("tus"))
-        self.env.click_element(main_window, "not", page="/")
-        self.env.key("End", "z", window=main_window)
-        key = wait_until(lambda: [k for k in self.page_reports("tus")[once:] if k["kod"] == "KeyZ"] or None,
-                         20, "alan tuşu duysun")[0]
-        self.assertEqual((key["belge"], key["not"]), (first["belge"], note))
-
     def test_a_frame_of_another_origin_cannot_empty_the_window(self):
         for name, body, script in EMPTYING_WAYS:
             with self.subTest(name):
@@ -387,6 +388,47 @@ class FrameEmptiesTheWindow(HostilePageTest):
                              "çerçeve boşalsın")
         self.assertEqual(emptied["cerceve"], "about:blank")
         self.assert_page_unchanged(main_window, first)
+
+
+# The engine's leave question for the window's page, in the client's box of that title.
+LEAVE_BOX = "Sayfadan ayrılma"
+# Unsaved input: the page asks before it is left.
+ASKS_BEFORE_LEAVING = """<script>addEventListener("beforeunload", function (e) {
+  if (document.getElementById("not").value) { e.preventDefault(); e.returnValue = ""; }
+});</script>"""
+
+
+class FrameEmptiesAPageThatAsks(HostilePageTest):
+    accessibility = True
+
+    def test_the_page_is_kept_whatever_the_answer_and_asks_only_once(self):
+        # The engine asks the page before the frame's move goes on, as for any move of the window;
+        # either answer keeps the page, and keeping it asks nothing more.
+        name, body, script = EMPTYING_WAYS[0]
+        for answer in ("Ayrıl", "Sayfada kal"):
+            with self.subTest(answer):
+                self.panel.reset()
+                self.panel.report_layout()
+                self.panel.plant_response(f"/saldiri/{name}", body=EMPTYING_FRAME.format(
+                    body=body, script=script, name=name))
+                frame = f'<iframe id="cerceve-{name}" src="{self.other_origin}/saldiri/{name}"></iframe>'
+                self.panel.plant_response("/", body=PAGE.format(frames=frame + ASKS_BEFORE_LEAVING,
+                                                                panel=self.panel.root))
+                client, main_window, first = self.start()
+                try:
+                    wait_until(lambda: self.panel.results(kind="cerceve-hazir"), 30, "çerçeve hazır olsun")
+                    self.type_note(main_window, ("a", "b"))
+                    wait_until(lambda: any(k["not"] == "a" for k in self.page_reports("tus")), 20, "not yazılsın")
+                    self.env.click_element(main_window, f"cerceve-{name}", page="/")
+                    wait_until(lambda: LEAVE_BOX in [w.title for w in client.windows()], 20, "ayrılma sorusu")
+                    self.env.do_accessible_action(client, role="push button", name=answer, inside=LEAVE_BOX)
+                    wait_until(lambda: LEAVE_BOX not in [w.title for w in client.windows()], 20, "soru kapansın")
+                    stays_true(lambda: LEAVE_BOX not in [w.title for w in client.windows()]
+                               and not self.page_reports("ayrildi"), 3, "soru bir kez sorulsun, sayfa kalsın")
+                    self.assert_note_kept(main_window, first, "ab")
+                    self.assert_page_unchanged(main_window, first)
+                finally:
+                    client.stop()
 
 
 class PanelBlob(HostilePageTest):
