@@ -161,12 +161,13 @@ class HostilePageTest(EnvTest):
 
     def assert_page_unchanged(self, main_window, first):
         """The window still shows the document of `first`: a key pressed now reaches it, at the
-        same address, and it was never left or loaded again."""
+        same address (but for a fragment, which leaves the document as it is), and it was never
+        left or loaded again."""
         once = len(self.page_reports("tus"))
         self.env.click_element(main_window, "baslik", page="/")
         self.env.key("x", window=main_window)
         key = wait_until(lambda: self.page_reports("tus")[once:] or None, 20, "sayfa tuşu duysun")[0]
-        self.assertEqual((key["belge"], key["adres"]), (first["belge"], first["adres"]))
+        self.assertEqual((key["belge"], key["adres"].split("#")[0]), (first["belge"], first["adres"]))
         self.assertEqual(self.page_reports("ayrildi"), [])
         self.assertEqual([s["belge"] for s in self.page_reports("yuklendi")], [first["belge"]])
 
@@ -301,6 +302,15 @@ EMPTYING_WAYS = (
     ("open_in_top", AREA, 'window.open("about:blank", "_top");'),
     ("link_to_top", '<a target="_top" href="about:blank">Ödemeyi tamamlamak için tıklayın</a>', ""),
     ("form_to_top", '<form target="_top" action="about:blank" method="get"><button>Öde</button></form>', ""),
+    # Again and again, each try as soon as the last was stopped, a few hundred times.
+    ("again_and_again", AREA, 'var left = 3000, channel = new MessageChannel(); '
+                              'channel.port1.onmessage = function () { top.location = "about:blank"; '
+                              'if (--left) channel.port2.postMessage(0); }; channel.port2.postMessage(0);'),
+    # Tries between which it moves the window within its own document (to a fragment).
+    ("between_fragments", AREA, 'var left = 3000, channel = new MessageChannel(); '
+                                'channel.port1.onmessage = function () { top.location = left % 2 ? "about:blank" : '
+                                'document.referrer.split("#")[0] + "#" + left; '
+                                'if (--left) channel.port2.postMessage(0); }; channel.port2.postMessage(0);'),
 )
 
 

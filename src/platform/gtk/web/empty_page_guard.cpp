@@ -23,12 +23,12 @@ constexpr const char* kRefuseLoad = "refuseLoad";
 // way. One that was called off (by the page, by a later navigation, by the user at the leave
 // prompt, which comes before the load starts) counts no more.
 //
-// refuseLoad(address) stops the load that has just started and leaves the document as it is. The
-// engine commits an empty document at once, so only stopping everything in the page does; but
-// stopped at that point the frame is left waiting for a load that never comes, and the page's own
-// requests fail from then on. A load of `address`, which nothing serves, ends that wait: it fails
-// and the document stays, as with the guard's other refusals. The page's leave handlers are not
-// asked about that load (the guard's listener comes before theirs): the user meant nothing by it.
+// refuseLoad() stops the load that has just started and leaves the document as it is. The engine
+// commits an empty document at once, so only stopping everything in the page does; but stopped at
+// that point the frame is left waiting for a load, and the page's own requests fail until one
+// fails or commits. The view starts a load that fails (kEmptyPageRefusedMessage); the page's leave
+// handlers are not asked about it (the guard's listener comes before theirs): the user meant
+// nothing by it.
 constexpr const char* kGuardScript = R"js((function (world) {
   var own = null;
   var refusing = false;
@@ -49,10 +49,9 @@ constexpr const char* kGuardScript = R"js((function (world) {
     setTimeout(function () { own = null; }, 0);
   });
   world.ownStart = function (url) { var started = own === url; own = null; return started; };
-  world.refuseLoad = function (address) {
+  world.refuseLoad = function () {
     window.stop();
     refusing = true;
-    location.href = address;
   };
 })(this))js";
 
@@ -62,11 +61,14 @@ GRef<JSCValue> evaluate(JSCContext* context, const char* script) {
   return value;
 }
 
-// Calls the guard's function `name` in `context` with one text; nullptr where there is none.
+// Calls the guard's function `name` in `context`, with one text where `text` isn't null; nullptr
+// where there is no such function.
 GRef<JSCValue> call(JSCContext* context, const char* name, const char* text) {
   auto function = GRef<JSCValue>::adopt(jsc_context_get_value(context, name));
   if (!function || !jsc_value_is_function(function.get())) return {};
-  auto value = GRef<JSCValue>::adopt(jsc_value_function_call(function.get(), G_TYPE_STRING, text, G_TYPE_NONE));
+  auto value = GRef<JSCValue>::adopt(
+      text ? jsc_value_function_call(function.get(), G_TYPE_STRING, text, G_TYPE_NONE)
+           : jsc_value_function_call(function.get(), G_TYPE_NONE));
   jsc_context_clear_exception(context);
   return value;
 }
@@ -100,8 +102,9 @@ void on_page_uri(WebKitWebPage* page, GParamSpec*, gpointer) {
   auto started = call(context.get(), kOwnStart, target);
   const bool own = started && jsc_value_to_boolean(started.get());
   if (!needs_own_start(target, shown) || own) return;
-  const std::string nowhere = std::string(kBlockScheme) + ":";
-  call(context.get(), kRefuseLoad, nowhere.c_str());
+  call(context.get(), kRefuseLoad, nullptr);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(kEmptyPageRefusedMessage, nullptr), nullptr,
+                                       nullptr, nullptr);
 }
 
 }  // namespace
