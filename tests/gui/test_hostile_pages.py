@@ -437,6 +437,11 @@ class FrameEmptiesAPageThatAsks(HostilePageTest):
                                and not self.page_reports("ayrildi"), 3, "soru bir kez sorulsun, sayfa kalsın")
                     self.assert_note_kept(main_window, first, "ab")
                     self.assert_page_unchanged(main_window, first)
+                    # The window's address is still the page's: that is what goes to the browser.
+                    opened = len(self.env.opened_urls())
+                    self.env.choose_menu_item(client, "Dosya", "Tarayıcıda Aç")
+                    wait_until(lambda: self.env.opened_urls()[opened:] == [self.panel.root + "/"], 20,
+                               "sayfanın adresi tarayıcıya gitsin")
                 finally:
                     client.stop()
 
