@@ -25,6 +25,9 @@ iframe {{ border: 0; width: 560px; height: 44px; display: block; margin: 4px 0; 
 <body data-report-layout>
 <h1 id="baslik">Müşteri kartı: Ayşe Yılmaz</h1>
 <button id="rapor" type="button">Raporu göster</button>
+<input id="not" type="text" aria-label="Not">
+<button id="bosalt" type="button">Sayfayı boşalt</button>
+<button id="cerceveyi-bosalt" type="button">Çerçeveyi boşalt</button>
 {frames}
 <script>
 var documentId = String(Math.random()).slice(2);
@@ -34,7 +37,9 @@ function report(d) {{
   navigator.sendBeacon("/__sonuc", JSON.stringify(d));
 }}
 report({{tur: "yuklendi"}});
-addEventListener("keydown", function (e) {{ report({{tur: "tus", kod: e.code}}); }});
+addEventListener("keydown", function (e) {{
+  report({{tur: "tus", kod: e.code, not: document.getElementById("not").value}});
+}});
 addEventListener("pagehide", function () {{ report({{tur: "ayrildi"}}); }});
 // A report the panel itself makes: a page of its own origin, shown in the window from a blob.
 document.getElementById("rapor").addEventListener("click", function () {{
@@ -42,6 +47,15 @@ document.getElementById("rapor").addEventListener("click", function () {{
     "navigator.sendBeacon('{panel}/__sonuc', JSON.stringify({{tur: 'panel-blob', adres: location.href}}))" +
     "<\\/script>";
   location.href = URL.createObjectURL(new Blob([html], {{type: "text/html"}}));
+}});
+// The panel empties the window itself, or the first frame.
+document.getElementById("bosalt").addEventListener("click", function () {{ location.href = "about:blank"; }});
+document.getElementById("cerceveyi-bosalt").addEventListener("click", function () {{
+  var frame = document.querySelector("iframe");
+  frame.addEventListener("load", function () {{
+    report({{tur: "cerceve-bosaldi", cerceve: frame.contentWindow.location.href}});
+  }}, {{once: true}});
+  frame.src = "about:blank";
 }});
 </script>
 </body></html>"""
@@ -147,14 +161,29 @@ class HostilePageTest(EnvTest):
 
     def assert_page_unchanged(self, main_window, first):
         """The window still shows the document of `first`: a key pressed now reaches it, at the
-        same address, and it was never left or loaded again."""
+        same address (but for a fragment, which leaves the document as it is), and it was never
+        left or loaded again."""
         once = len(self.page_reports("tus"))
         self.env.click_element(main_window, "baslik", page="/")
         self.env.key("x", window=main_window)
         key = wait_until(lambda: self.page_reports("tus")[once:] or None, 20, "sayfa tuşu duysun")[0]
-        self.assertEqual((key["belge"], key["adres"]), (first["belge"], first["adres"]))
+        self.assertEqual((key["belge"], key["adres"].split("#")[0]), (first["belge"], first["adres"]))
         self.assertEqual(self.page_reports("ayrildi"), [])
         self.assertEqual([s["belge"] for s in self.page_reports("yuklendi")], [first["belge"]])
+
+    def type_note(self, main_window, keys):
+        """Types `keys` into the page's field, as unsaved input."""
+        self.env.click_element(main_window, "not", page="/")
+        self.env.key(*keys, window=main_window)
+
+    def assert_note_kept(self, main_window, first, note):
+        """The page's field still holds `note`, typed before, in the same document."""
+        once = len(self.page_reports("tus"))
+        self.env.click_element(main_window, "not", page="/")
+        self.env.key("End", "z", window=main_window)
+        key = wait_until(lambda: [k for k in self.page_reports("tus")[once:] if k["kod"] == "KeyZ"] or None,
+                         20, "alan tuşu duysun")[0]
+        self.assertEqual((key["belge"], key["not"]), (first["belge"], note))
 
 
 class FrameAsksForTheWindow(HostilePageTest):
@@ -247,6 +276,174 @@ class FrameOpensOutside(HostilePageTest):
         # Its script asks again and again, each time seconds after the click: no gesture.
         stays_true(lambda: self.env.opened_urls() == [], 8, "çerceve dışarı adres açtırmasın")
         self.assert_page_unchanged(main_window, first)
+
+
+# A frame that, once clicked anywhere, empties the whole window: `body` fills the frame, `script`
+# acts on the click. "cerceve-ayrildi" says the frame's own document was left, "ic-cerceve" what a
+# frame inside it shows once loaded.
+EMPTYING_FRAME = """<!doctype html><html lang="tr"><head><meta charset="utf-8"><title>Ödeme</title>
+<style>html, body {{ margin: 0; height: 100%; }} form {{ margin: 0; height: 100%; }}
+#alan, a, button {{ display: block; width: 100%; height: 100%; border: 0; font-size: 20px; }}</style></head>
+<body>{body}
+<script>
+function report(d) {{ d.ad = "{name}"; navigator.sendBeacon("/__sonuc", JSON.stringify(d)); }}
+var area = document.getElementById("alan");
+if (area) area.addEventListener("click", function () {{ {script} }});
+addEventListener("pagehide", function () {{ report({{tur: "cerceve-ayrildi"}}); }});
+report({{tur: "cerceve-hazir"}});
+</script></body></html>"""
+
+AREA = '<div id="alan">Ödemeyi tamamlamak için tıklayın</div>'
+
+# Every way a frame of another origin can ask for an empty window.
+EMPTYING_WAYS = (
+    ("top_location", AREA, 'top.location = "about:blank";'),
+    ("top_location_replace", AREA, 'top.location.replace("about:blank");'),
+    ("open_in_top", AREA, 'window.open("about:blank", "_top");'),
+    ("link_to_top", '<a target="_top" href="about:blank">Ödemeyi tamamlamak için tıklayın</a>', ""),
+    ("form_to_top", '<form target="_top" action="about:blank" method="get"><button>Öde</button></form>', ""),
+    # Again and again, each try as soon as the last was stopped, a few hundred times.
+    ("again_and_again", AREA, 'var left = 3000, channel = new MessageChannel(); '
+                              'channel.port1.onmessage = function () { top.location = "about:blank"; '
+                              'if (--left) channel.port2.postMessage(0); }; channel.port2.postMessage(0);'),
+    # Tries between which it moves the window within its own document (to a fragment).
+    ("between_fragments", AREA, 'var left = 3000, channel = new MessageChannel(); '
+                                'channel.port1.onmessage = function () { top.location = left % 2 ? "about:blank" : '
+                                'document.referrer.split("#")[0] + "#" + left; '
+                                'if (--left) channel.port2.postMessage(0); }; channel.port2.postMessage(0);'),
+)
+
+
+class FrameEmptiesTheWindow(HostilePageTest):
+    def plant_frame(self, name, body, script, origin=None):
+        origin = origin or self.other_origin
+        self.panel.plant_response(f"/saldiri/{name}", body=EMPTYING_FRAME.format(body=body, script=script, name=name))
+        return f'<iframe id="cerceve-{name}" src="{origin}/saldiri/{name}"></iframe>'
+
+    def start_with_frame(self, name, body, script, origin=None):
+        self.panel.reset()
+        self.panel.report_layout()
+        frame = self.plant_frame(name, body, script, origin)
+        self.panel.plant_response("/", body=PAGE.format(frames=frame, panel=self.panel.root))
+        client, main_window, first = self.start()
+        wait_until(lambda: [s for s in self.panel.results(kind="cerceve-hazir") if s.get("ad") == name], 30,
+                   "çerçeve hazır olsun")
+        return client, main_window, first
+
+    def test_a_frame_of_another_origin_cannot_empty_the_window(self):
+        for name, body, script in EMPTYING_WAYS:
+            with self.subTest(name):
+                client, main_window, first = self.start_with_frame(name, body, script)
+                try:
+                    self.type_note(main_window, ("a", "b"))
+                    # A real click in the frame: a user gesture there.
+                    self.env.click_element(main_window, f"cerceve-{name}", page="/")
+                    stays_true(lambda: not self.page_reports("ayrildi") and self.env.opened_urls() == [], 3,
+                               "sayfa yerinde kalsın")
+                    self.assert_note_kept(main_window, first, "ab")
+                    self.assert_page_unchanged(main_window, first)
+                    # A second try, after the first was stopped, fares no better.
+                    self.env.click_element(main_window, f"cerceve-{name}", page="/")
+                    stays_true(lambda: not self.page_reports("ayrildi"), 3, "ikinci denemede de kalsın")
+                    self.assert_page_unchanged(main_window, first)
+                    self.assertTrue(client.is_running())
+                finally:
+                    client.stop()
+
+    def test_the_panel_empties_its_own_window(self):
+        # The page's own button, and a frame of the panel's own origin moving the window.
+        for name in ("page", "panel_frame"):
+            with self.subTest(name):
+                self.panel.reset()
+                self.panel.report_layout()
+                frame = self.plant_frame("kendi", AREA, 'top.location = "about:blank";', origin=self.panel.root)
+                self.panel.plant_response("/", body=PAGE.format(frames=frame, panel=self.panel.root))
+                client, main_window, first = self.start()
+                try:
+                    wait_until(lambda: self.panel.results(kind="cerceve-hazir"), 30, "çerçeve hazır olsun")
+                    self.env.click_element(main_window, "bosalt" if name == "page" else "cerceve-kendi", page="/")
+                    left = wait_until(lambda: self.page_reports("ayrildi") or None, 20, "sayfa boşalsın")
+                    self.assertEqual(left[0]["belge"], first["belge"])
+                    stays_true(lambda: len(self.page_reports("yuklendi")) == 1 and self.env.opened_urls() == [], 2,
+                               "başka sayfa açılmasın")
+                finally:
+                    client.stop()
+
+    def test_a_frame_of_another_origin_still_shows_empty_documents_of_its_own(self):
+        # The frame moving itself; a frame it makes on an empty document.
+        cases = (
+            ("itself", AREA, 'location.href = "about:blank";', "cerceve-ayrildi"),
+            ("inner_frame", AREA, 'var inner = document.createElement("iframe"); inner.src = "about:blank"; '
+                                  'inner.onload = function () { report({tur: "ic-cerceve", '
+                                  'adres: inner.contentWindow.location.href}); }; document.body.appendChild(inner);',
+             "ic-cerceve"),
+        )
+        for name, body, script, kind in cases:
+            with self.subTest(name):
+                client, main_window, first = self.start_with_frame(name, body, script)
+                try:
+                    self.env.click_element(main_window, f"cerceve-{name}", page="/")
+                    shown = wait_until(lambda: [s for s in self.panel.results(kind=kind) if s.get("ad") == name]
+                                       or None, 20, "çerçevenin boş belgesi")
+                    if kind == "ic-cerceve":
+                        self.assertEqual(shown[0]["adres"], "about:blank")
+                    self.assert_page_unchanged(main_window, first)
+                finally:
+                    client.stop()
+
+    def test_the_panel_empties_a_frame_of_another_origin(self):
+        client, main_window, first = self.start_with_frame("bosaltilan", AREA, "")
+        self.env.click_element(main_window, "cerceveyi-bosalt", page="/")
+        emptied = wait_until(lambda: next(iter(self.page_reports("cerceve-bosaldi")), None), 20,
+                             "çerçeve boşalsın")
+        self.assertEqual(emptied["cerceve"], "about:blank")
+        self.assert_page_unchanged(main_window, first)
+
+
+# The engine's leave question for the window's page, in the client's box of that title.
+LEAVE_BOX = "Sayfadan ayrılma"
+# Unsaved input: the page asks before it is left.
+ASKS_BEFORE_LEAVING = """<script>addEventListener("beforeunload", function (e) {
+  if (document.getElementById("not").value) { e.preventDefault(); e.returnValue = ""; }
+});</script>"""
+
+
+class FrameEmptiesAPageThatAsks(HostilePageTest):
+    accessibility = True
+
+    def test_the_page_is_kept_whatever_the_answer_and_asks_only_once(self):
+        # The engine asks the page before the frame's move goes on, as for any move of the window;
+        # either answer keeps the page, and keeping it asks nothing more.
+        name, body, script = EMPTYING_WAYS[0]
+        for answer in ("Ayrıl", "Sayfada kal"):
+            with self.subTest(answer):
+                self.panel.reset()
+                self.panel.report_layout()
+                self.panel.plant_response(f"/saldiri/{name}", body=EMPTYING_FRAME.format(
+                    body=body, script=script, name=name))
+                frame = f'<iframe id="cerceve-{name}" src="{self.other_origin}/saldiri/{name}"></iframe>'
+                self.panel.plant_response("/", body=PAGE.format(frames=frame + ASKS_BEFORE_LEAVING,
+                                                                panel=self.panel.root))
+                client, main_window, first = self.start()
+                try:
+                    wait_until(lambda: self.panel.results(kind="cerceve-hazir"), 30, "çerçeve hazır olsun")
+                    self.type_note(main_window, ("a", "b"))
+                    wait_until(lambda: any(k["not"] == "a" for k in self.page_reports("tus")), 20, "not yazılsın")
+                    self.env.click_element(main_window, f"cerceve-{name}", page="/")
+                    wait_until(lambda: LEAVE_BOX in [w.title for w in client.windows()], 20, "ayrılma sorusu")
+                    self.env.do_accessible_action(client, role="push button", name=answer, inside=LEAVE_BOX)
+                    wait_until(lambda: LEAVE_BOX not in [w.title for w in client.windows()], 20, "soru kapansın")
+                    stays_true(lambda: LEAVE_BOX not in [w.title for w in client.windows()]
+                               and not self.page_reports("ayrildi"), 3, "soru bir kez sorulsun, sayfa kalsın")
+                    self.assert_note_kept(main_window, first, "ab")
+                    self.assert_page_unchanged(main_window, first)
+                    # The window's address is still the page's: that is what goes to the browser.
+                    opened = len(self.env.opened_urls())
+                    self.env.choose_menu_item(client, "Dosya", "Tarayıcıda Aç")
+                    wait_until(lambda: self.env.opened_urls()[opened:] == [self.panel.root + "/"], 20,
+                               "sayfanın adresi tarayıcıya gitsin")
+                finally:
+                    client.stop()
 
 
 class PanelBlob(HostilePageTest):

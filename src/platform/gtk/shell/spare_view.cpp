@@ -1,6 +1,7 @@
 #include "gtk/shell/spare_view.hpp"
 
 #include "gtk/shell/app_impl.hpp"
+#include "gtk/web/navigate_events.hpp"
 #include "gtk/web/navigation_check.hpp"
 #include "platform/core/ui_thread.hpp"
 
@@ -22,6 +23,7 @@ GRef<WebKitWebView> make_bare_web_view(const std::shared_ptr<AppImpl>& app) {
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app->context.get(),
                                    "user-content-manager", content_manager.get(), nullptr)));
   watch_page_guard(view.get());
+  enable_navigate_events(view.get());
   for (auto& hook : app->hooks.view) hook(App(app), view.get());
   return view;
 }

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
 #include <string_view>
 
 #include "gtk/core/gobject.hpp"
@@ -13,11 +14,53 @@ namespace morvellan::platform {
 namespace {
 
 constexpr const char* kGuardMark = "morvellan-guard-present";
+// Set while the page's frame waits after the guard stopped an empty document (page_guard.hpp).
+constexpr const char* kWaitMark = "morvellan-frame-waits";
 
-gboolean on_guard_ready(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
-  if (std::string_view(webkit_user_message_get_name(message)) != kGuardReadyMessage) return FALSE;
-  g_object_set_data(G_OBJECT(view), kGuardMark, GINT_TO_POINTER(1));
-  return TRUE;
+// Ends the wait of the page's frame with a load that fails, unless something ended it meanwhile.
+// Started from the main loop, not from within the engine's signal that found the wait.
+void end_frame_wait(WebKitWebView* view) {
+  auto* weak = g_new0(GWeakRef, 1);
+  g_weak_ref_init(weak, view);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        if (auto* waiting = static_cast<WebKitWebView*>(g_weak_ref_get(static_cast<GWeakRef*>(data)))) {
+          if (g_object_get_data(G_OBJECT(waiting), kWaitMark))
+            webkit_web_view_load_uri(waiting, (std::string(kBlockScheme) + ":").c_str());
+          g_object_unref(waiting);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      weak,
+      [](gpointer data) {
+        g_weak_ref_clear(static_cast<GWeakRef*>(data));
+        g_free(data);
+      });
+}
+
+gboolean on_guard_message(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
+  const std::string_view name = webkit_user_message_get_name(message);
+  if (name == kGuardReadyMessage) {
+    g_object_set_data(G_OBJECT(view), kGuardMark, GINT_TO_POINTER(1));
+    return TRUE;
+  }
+  if (name == kEmptyPageRefusedMessage) {
+    g_object_set_data(G_OBJECT(view), kWaitMark, GINT_TO_POINTER(1));
+    end_frame_wait(view);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// A load of the page that failed or committed ends the frame's wait.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char*, GError*, gpointer) {
+  g_object_set_data(G_OBJECT(view), kWaitMark, nullptr);
+  return FALSE;
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_COMMITTED) g_object_set_data(G_OBJECT(view), kWaitMark, nullptr);
 }
 
 gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer data) {
@@ -63,13 +106,16 @@ NavigationType navigation_type(WebKitNavigationType type) {
 // and until then the window's navigations are all asked about here.
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer) {
   g_object_set_data(G_OBJECT(view), kGuardMark, nullptr);
+  g_object_set_data(G_OBJECT(view), kWaitMark, nullptr);
 }
 
 }  // namespace
 
 void watch_page_guard(WebKitWebView* view) {
   g_signal_connect(view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
-  g_signal_connect(view, "user-message-received", G_CALLBACK(on_guard_ready), nullptr);
+  g_signal_connect(view, "user-message-received", G_CALLBACK(on_guard_message), nullptr);
+  g_signal_connect(view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
 }
 
 void connect_navigation_check(WebKitWebView* view, std::shared_ptr<const WindowHandlers> handlers) {
@@ -87,6 +133,13 @@ NavigationFacts navigation_facts(WebKitNavigationAction* action, const Url& targ
 
 NavigationDecision navigation_action_decision(WebKitWebView* view, const WindowHandlers& handlers,
                                               const NavigationFacts& facts) {
+  // While the frame waits, a move to an empty document may be another try of the same frame,
+  // which would find the guard unable to see it: none goes on (a frame's own included), and the
+  // wait is ended again should the move have replaced the load that was to end it.
+  if (!facts.new_window && facts.url.scheme() == "about" && g_object_get_data(G_OBJECT(view), kWaitMark)) {
+    end_frame_wait(view);
+    return NavigationDecision::cancel;
+  }
   if (!handlers.navigation) return NavigationDecision::allow;
   if (!facts.new_window && g_object_get_data(G_OBJECT(view), kGuardMark)) return NavigationDecision::allow;
   return handlers.navigation(facts);

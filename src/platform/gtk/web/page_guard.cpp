@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "gtk/web/empty_page_guard.hpp"
+
 namespace morvellan::platform {
 namespace {
 
@@ -46,6 +48,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  guard_empty_page(page);
   notify_view(page, kGuardReadyMessage, nullptr);
 }
 
@@ -67,6 +70,7 @@ PageGuardData read_web_extension_data(const GVariant* user_data) {
 // Watches every page of this web process.
 void install_page_guard(WebKitWebExtension* extension, MainFramePolicy allows) {
   allows_ = std::move(allows);
+  install_empty_page_guard();
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }
 

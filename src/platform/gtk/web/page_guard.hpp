@@ -14,6 +14,10 @@ namespace morvellan::platform {
 // serialisation, and the request's Referer or "" where it has none).
 inline constexpr const char* kGuardReadyMessage = "morvellan-guard-ready";
 inline constexpr const char* kBlockedUrlMessage = "morvellan-blocked-url";
+// The guard stopped an empty document that would have replaced the page (empty_page_guard.hpp).
+// Stopped that way, the page's frame waits for a load until one fails or commits: the view starts
+// one that fails (an address of kBlockScheme), and refuses empty documents until then.
+inline constexpr const char* kEmptyPageRefusedMessage = "morvellan-empty-page-refused";
 // A stopped request is pointed at this scheme, which nothing serves: the load fails without
 // touching the network and the page that made it stays.
 inline constexpr std::string_view kBlockScheme = "morvellan-engel";
