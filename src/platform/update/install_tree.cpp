@@ -23,12 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 Error not_ours(const fs::path& root, const std::string& detail) {
-  return Error{
-      "Bu kurulum sistemin paket yöneticisiyle güncellenir; uygulama yalnızca kendi klasörüne "
-      "kurulduğunda kendini güncelleyebilir (" +
-      root.string() + ": " + detail + ")"};
+  return not_self_updating(root.string() + ": " + detail);
 }
 
 // Calls `visit(relative path, lstat)` for every entry under `root`/`relative`, parents before children,
@@ -152,6 +148,13 @@ std::string machine_name(const ElfIdentity& identity) {
 }
 
 }  // namespace
+
+Error not_self_updating(const std::string& detail) {
+  return Error{
+      "Bu kurulum sistemin paket yöneticisiyle güncellenir; uygulama yalnızca kendi klasörüne "
+      "kurulduğunda kendini güncelleyebilir (" +
+      detail + ")"};
+}
 
 Result<> check_tree_is_ours(const fs::path& root) {
   struct stat info;

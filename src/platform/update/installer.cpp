@@ -18,11 +18,7 @@ Result<UpdateClient> UpdateClient::create(UpdateSettings settings) {
 Result<InstallPlace> UpdateClient::replaceable_place() const {
   auto location =
       settings_.install_place ? Result<InstallPlace>(*settings_.install_place) : find_install_place();
-  if (!location)
-    return error(
-        "Bu kurulum sistemin paket yöneticisiyle güncellenir; uygulama yalnızca kendi klasörüne "
-        "kurulduğunda kendini güncelleyebilir (" +
-        location.error().message + ")");
+  if (!location) return std::unexpected(not_self_updating(location.error().message));
   if (auto r = check_tree_is_ours(location->root); !r) return std::unexpected(r.error());
   return location;
 }

@@ -24,10 +24,7 @@ constexpr std::string_view managed_mark_path = "share/morvellan/managed";
 // department's (a machine-wide install, or files put there by hand), and its administrator
 // updates it.
 Error not_ours(const fs::path& root, const std::string& detail) {
-  return Error{
-      "Bu kurulumu sistem yöneticisi günceller; uygulama yalnızca kullanıcı için kurulduğunda kendini "
-      "güncelleyebilir (" +
-      narrow(root.wstring()) + ": " + detail + ")"};
+  return not_self_updating(narrow(root.wstring()) + ": " + detail);
 }
 
 // A machine-wide install: the installer leaves this mark and no install manifest.
@@ -100,6 +97,13 @@ Result<InstallManifest> read_install_manifest(const fs::path& root) {
     if (text.size() > max_install_manifest_size) break;
   }
   return parse_install_manifest(text);
+}
+
+Error not_self_updating(const std::string& detail) {
+  return Error{
+      "Bu kurulumu sistem yöneticisi günceller; uygulama yalnızca kullanıcı için kurulduğunda kendini "
+      "güncelleyebilir (" +
+      detail + ")"};
 }
 
 Result<> check_tree_is_ours(const fs::path& root) {

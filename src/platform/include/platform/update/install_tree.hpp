@@ -19,9 +19,13 @@ inline constexpr std::string_view updater_mark_name = ".morvellan-updater";
 // HOME, ~/.local, an XDG base folder or an entry of XDG_DATA_DIRS or XDG_CONFIG_DIRS, compared
 // with links resolved); every entry under it, links not followed, is listed in the root's install
 // manifest and the user can write it; and the root's parent is writable: then swapping the tree
-// takes nothing away from another program. Otherwise an error saying the system's package
-// manager updates this installation.
+// takes nothing away from another program. Otherwise not_self_updating(), naming the root and why.
 Result<> check_tree_is_ours(const std::filesystem::path& root);
+
+// The error of an installation this client doesn't update itself, with `detail` (where, and why)
+// in brackets: the text says who does (on Linux the system's package manager, on Windows the
+// administrator). The user's update check shows it alone.
+Error not_self_updating(const std::string& detail);
 
 // An unpacked package: its install manifest is valid and lists exactly what the tree holds (the
 // updater's mark aside), its version file holds `version`, and `executable` (relative to `root`)
