@@ -12,19 +12,12 @@
 #include "gtk/shell/leave_check.hpp"
 #include "gtk/shell/sandbox_bar.hpp"
 #include "gtk/shell/spare_view.hpp"
+#include "shell/url_to_load.hpp"
 
 namespace morvellan::platform {
 namespace {
 
 Error closed_error() { return Error{"pencere kapalı"}; }
-
-// Embedded pages are served by the asset scheme under the local asset host.
-std::string url_to_load(const AppImpl& app, const std::string& url) {
-  if (parse_url(url)) return url;
-  std::string_view path = url;
-  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return local_page_url(app.settings.local_asset_host, path);
-}
 
 using RecordRef = std::shared_ptr<WindowImpl>;
 
@@ -311,7 +304,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_default_size(window, settings.width, settings.height);
 
-  const std::string to_load = url_to_load(*app, settings.url);
+  const std::string to_load = url_to_load(app->settings.local_asset_host, settings.url);
   const bool own_page = is_local_asset_url(to_load);
   // A window on a web address takes the spare view, whose web process is already up.
   auto view = own_page ? GRef<WebKitWebView>() : app->spare.take(app);

@@ -7,6 +7,7 @@
 #include "platform/core/fatal.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/web/assets.hpp"
+#include "shell/url_to_load.hpp"
 #include "win32/core/wide.hpp"
 #include "win32/core/win_error.hpp"
 #include "win32/shell/app_impl.hpp"
@@ -32,14 +33,6 @@ TaskbarOverlay& taskbar_overlay() {
 
 Error closed_error() { return Error{"pencere kapalı"}; }
 Error not_ready_error() { return Error{"pencerenin web görünümü henüz hazır değil"}; }
-
-// Embedded pages are served under the local asset host.
-std::string url_to_load(const AppImpl& app, const std::string& url) {
-  if (parse_url(url)) return url;
-  std::string_view path = url;
-  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return local_page_url(app.settings.local_asset_host, path);
-}
 
 int scaled(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
 int unscaled(int physical, UINT dpi) { return MulDiv(physical, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi)); }
@@ -338,7 +331,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   record->app = app;
   record->min_width = settings.min_width;
   record->min_height = settings.min_height;
-  record->pending_url = url_to_load(*app, settings.url);
+  record->pending_url = url_to_load(app->settings.local_asset_host, settings.url);
 
   // Made hidden where the system places new windows; sized once its DPI and menu are known.
   HWND hwnd = CreateWindowExW(0, kPanelWindowClass, widen(settings.title).c_str(), kFramedStyle, CW_USEDEFAULT,
