@@ -12,6 +12,7 @@
 #include "gtk/shell/leave_check.hpp"
 #include "gtk/shell/sandbox_bar.hpp"
 #include "gtk/shell/spare_view.hpp"
+#include "shell/new_window_record.hpp"
 #include "shell/url_to_load.hpp"
 
 namespace morvellan::platform {
@@ -285,14 +286,9 @@ void close_agreed_window(WindowImpl& record) {
 
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings) {
   assert_ui_thread();
-  if (!app->gtk || !app->context) return error("pencere sistemi hazır değil");
-  if (app->windows.contains(settings.label))
-    return error("\"" + settings.label + "\" etiketli bir pencere zaten açık");
-
-  auto record = std::make_shared<WindowImpl>();
-  record->label = settings.label;
-  record->handlers = std::move(settings.handlers);
-  record->app = app;
+  auto made = new_window_record<WindowImpl>(app, app->gtk && app->context, settings);
+  if (!made) return std::unexpected(made.error());
+  auto record = std::move(*made);
 
   auto* window = GTK_WINDOW(gtk_application_window_new(app->gtk.get()));
   gtk_window_set_title(window, settings.title.c_str());

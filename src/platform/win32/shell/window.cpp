@@ -7,6 +7,7 @@
 #include "platform/core/fatal.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/web/assets.hpp"
+#include "shell/new_window_record.hpp"
 #include "shell/url_to_load.hpp"
 #include "win32/core/wide.hpp"
 #include "win32/core/win_error.hpp"
@@ -321,14 +322,9 @@ void record_window_state(AppImpl& app, WindowImpl& record) {
 
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings) {
   assert_ui_thread();
-  if (!app->running) return error("pencere sistemi hazır değil");
-  if (app->windows.contains(settings.label))
-    return error("\"" + settings.label + "\" etiketli bir pencere zaten açık");
-
-  auto record = std::make_shared<WindowImpl>();
-  record->label = settings.label;
-  record->handlers = std::move(settings.handlers);
-  record->app = app;
+  auto made = new_window_record<WindowImpl>(app, app->running, settings);
+  if (!made) return std::unexpected(made.error());
+  auto record = std::move(*made);
   record->min_width = settings.min_width;
   record->min_height = settings.min_height;
   record->pending_url = url_to_load(app->settings.local_asset_host, settings.url);
