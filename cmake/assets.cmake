@@ -24,10 +24,19 @@ function(morvellan_embed_assets target)
   string(REGEX REPLACE "^.*<svg[^>]*>(.*)</svg>.*$" "\\1" MORVELLAN_MARK "${MORVELLAN_MARK}")
   string(REGEX REPLACE "\n *" "" MORVELLAN_MARK "${MORVELLAN_MARK}")
 
+  # The start page and the failure page look alike: their one style sheet goes into each page's
+  # own <style>, indented as the page's, so that each page stays one document that needs no other
+  # request to show.
+  file(READ "${MORVELLAN_FRONTEND_DIR}/pages.css" MORVELLAN_PAGE_STYLE)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${MORVELLAN_FRONTEND_DIR}/pages.css")
+  string(REGEX REPLACE "\n$" "" MORVELLAN_PAGE_STYLE "${MORVELLAN_PAGE_STYLE}")
+  string(REGEX REPLACE "\n([^\n])" "\n  \\1" MORVELLAN_PAGE_STYLE "  ${MORVELLAN_PAGE_STYLE}")
+
   set(compressed)
   foreach(page IN LISTS MORVELLAN_PAGES)
     set(filled "${MORVELLAN_PAGE_DIR}/${page}")
-    # @ONLY: the panel origin and the mark are the only substitutions; ${...} in scripts stays.
+    # @ONLY: the panel origin, the mark and the style are the only substitutions; ${...} in
+    # scripts stays.
     configure_file("${MORVELLAN_FRONTEND_DIR}/${page}" "${filled}" @ONLY)
     add_custom_command(
       OUTPUT "${filled}.br"

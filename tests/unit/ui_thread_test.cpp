@@ -55,7 +55,7 @@ TEST_F(UiThreadCheck, WindowLookupOffTheUiThreadEndsTheProcess) {
         mark_ui_thread();
         on_other_thread([&app] { (void)app.find_window("main"); });
       },
-      "UI-thread call off the UI thread: .*App::find_window.* \\(.*shell/app\\.cpp:[0-9]+\\)");
+      "UI-thread call off the UI thread: .*App::find_window.* \\(.*shell/app_handle\\.ipp:[0-9]+\\)");
 }
 
 TEST_F(UiThreadCheck, UiThreadPasses) {

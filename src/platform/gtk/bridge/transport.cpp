@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "bridge/pending_replies.hpp"
+#include "bridge/call_dispatch.hpp"
 #include "platform/bridge/page_scripts.hpp"
 #include "platform/bridge/wire.hpp"
 #include "gtk/core/gobject.hpp"
@@ -37,27 +37,13 @@ struct Reply {
 void dispatch(BridgeState& bridge, WebKitWebView* view, std::string_view text, Reply reply) {
   auto message = parse_message(text);
   if (!message) return reply.send(reply_body(std::unexpected(message.error())));
-  auto& call = message->call;
 
   auto shell = bridge.app.lock();
   if (!shell) return reply.send(reply_body(error("Invalid bridge call: the client is closing")));
   const App app(shell);
   std::optional<Window> window;
   if (view) window = find_window(app, view);
-  std::optional<std::string_view> label;
-  if (window) label = window->label();
-  // Each window has one web view, labelled as the window.
-  auto caller = parse_origin(message->origin, app.settings().local_asset_host);
-  if (!has_access(bridge.settings.access, call.command, caller, label, label))
-    return reply.send(reply_body(error(access_error(call.command))));
-
-  if (call.command == version_command) return reply.send(reply_body(nlohmann::json(bridge.settings.version)));
-
-  auto completion = completion_for(std::move(reply));
-  bool handled =
-      bridge.settings.handler && bridge.settings.handler(CommandCall{call.command, std::move(call.args),
-                                                                     app, window, completion});
-  if (!handled) completion.fail(command_not_found_error(call.command));
+  dispatch_call(bridge.settings, app, std::move(window), *message, std::move(reply));
 }
 
 // One view's calls: the bridge, and the view itself, which the content manager doesn't name.

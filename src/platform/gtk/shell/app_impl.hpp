@@ -17,6 +17,7 @@
 #include "gtk/shell/shell_gtk.hpp"
 #include "gtk/shell/spare_view.hpp"
 #include "gtk/shell/test_trust.hpp"
+#include "shell/shell_inputs.hpp"
 #include "shell/window_registry.hpp"
 #include "gtk/web/web_sandbox.hpp"
 #include "platform/shell/app.hpp"
@@ -49,12 +50,9 @@ struct ShellHooks {
   std::vector<ViewHook> page;
 };
 
-struct AppImpl : std::enable_shared_from_this<AppImpl> {
-  ShellSettings settings;
-  std::shared_ptr<ProgramState> state;
-  ShellHooks hooks;
-  std::function<Result<>(App)> setup;
-  std::function<void(App, std::vector<std::string>, std::string)> second_launch;
+// The inputs are a base after enable_shared_from_this: made before every member and taken down
+// after them, as when they were the first members.
+struct AppImpl : std::enable_shared_from_this<AppImpl>, ShellInputs<ShellHooks> {
   bool setup_done = false;
 
   InstanceLock lock;

@@ -12,19 +12,13 @@
 #include "gtk/shell/leave_check.hpp"
 #include "gtk/shell/sandbox_bar.hpp"
 #include "gtk/shell/spare_view.hpp"
+#include "shell/new_window_record.hpp"
+#include "shell/url_to_load.hpp"
 
 namespace morvellan::platform {
 namespace {
 
 Error closed_error() { return Error{"pencere kapalı"}; }
-
-// Embedded pages are served by the asset scheme under the local asset host.
-std::string url_to_load(const AppImpl& app, const std::string& url) {
-  if (parse_url(url)) return url;
-  std::string_view path = url;
-  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return local_page_url(app.settings.local_asset_host, path);
-}
 
 using RecordRef = std::shared_ptr<WindowImpl>;
 
@@ -292,14 +286,9 @@ void close_agreed_window(WindowImpl& record) {
 
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings) {
   assert_ui_thread();
-  if (!app->gtk || !app->context) return error("pencere sistemi hazır değil");
-  if (app->windows.contains(settings.label))
-    return error("\"" + settings.label + "\" etiketli bir pencere zaten açık");
-
-  auto record = std::make_shared<WindowImpl>();
-  record->label = settings.label;
-  record->handlers = std::move(settings.handlers);
-  record->app = app;
+  auto made = new_window_record<WindowImpl>(app, app->gtk && app->context, settings);
+  if (!made) return std::unexpected(made.error());
+  auto record = std::move(*made);
 
   auto* window = GTK_WINDOW(gtk_application_window_new(app->gtk.get()));
   gtk_window_set_title(window, settings.title.c_str());
@@ -311,7 +300,7 @@ Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings 
   gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_default_size(window, settings.width, settings.height);
 
-  const std::string to_load = url_to_load(*app, settings.url);
+  const std::string to_load = url_to_load(app->settings.local_asset_host, settings.url);
   const bool own_page = is_local_asset_url(to_load);
   // A window on a web address takes the spare view, whose web process is already up.
   auto view = own_page ? GRef<WebKitWebView>() : app->spare.take(app);

@@ -17,7 +17,7 @@
 #include <optional>
 
 #include "WebView2.h"
-#include "bridge/pending_replies.hpp"
+#include "bridge/call_dispatch.hpp"
 #include "platform/bridge/page_scripts.hpp"
 #include "platform/bridge/wire.hpp"
 #include "platform/core/ui_thread.hpp"
@@ -93,19 +93,7 @@ void dispatch(const BridgeState& bridge, const App& app, ICoreWebView2* view, co
               Reply reply) {
   auto message = parse_message(call_text.origin + " " + call_text.call);
   if (!message) return reply.send(reply_body(std::unexpected(message.error())));
-  auto& call = message->call;
-  std::optional<Window> window = find_window(app, view);
-  std::optional<std::string_view> label;
-  if (window) label = window->label();
-  // Each window has one web view, labelled as the window.
-  auto caller = parse_origin(message->origin, app.settings().local_asset_host);
-  if (!has_access(bridge.settings.access, call.command, caller, label, label))
-    return reply.send(reply_body(error(access_error(call.command))));
-  if (call.command == version_command) return reply.send(reply_body(nlohmann::json(bridge.settings.version)));
-  auto completion = completion_for(std::move(reply));
-  const bool handled = bridge.settings.handler &&
-                       bridge.settings.handler(CommandCall{call.command, std::move(call.args), app, window, completion});
-  if (!handled) completion.fail(command_not_found_error(call.command));
+  dispatch_call(bridge.settings, app, find_window(app, view), *message, std::move(reply));
 }
 
 // One posted message, from the page (frame null) or one of its frames.

@@ -17,6 +17,7 @@
 #include "win32/core/com.hpp"
 #include "win32/shell/instance_guard.hpp"
 #include "win32/shell/shell_win32.hpp"
+#include "shell/shell_inputs.hpp"
 #include "shell/window_registry.hpp"
 #include "win32/web/web_view_runtime.hpp"
 
@@ -57,12 +58,9 @@ struct ShellHooks {
   std::vector<MessageFilter> messages;
 };
 
-struct AppImpl : std::enable_shared_from_this<AppImpl> {
-  ShellSettings settings;
-  std::shared_ptr<ProgramState> state;
-  ShellHooks hooks;
-  std::function<Result<>(App)> setup;
-  std::function<void(App, std::vector<std::string>, std::string)> second_launch;
+// The inputs are a base after enable_shared_from_this: made before every member and taken down
+// after them, as when they were the first members.
+struct AppImpl : std::enable_shared_from_this<AppImpl>, ShellInputs<ShellHooks> {
   std::span<const Asset> assets;
   std::shared_ptr<const ContextMenuSettings> context_menu;
   bool windows_without_web_view = false;

@@ -7,6 +7,8 @@
 #include "platform/core/fatal.hpp"
 #include "platform/core/ui_thread.hpp"
 #include "platform/web/assets.hpp"
+#include "shell/new_window_record.hpp"
+#include "shell/url_to_load.hpp"
 #include "win32/core/wide.hpp"
 #include "win32/core/win_error.hpp"
 #include "win32/shell/app_impl.hpp"
@@ -32,14 +34,6 @@ TaskbarOverlay& taskbar_overlay() {
 
 Error closed_error() { return Error{"pencere kapalı"}; }
 Error not_ready_error() { return Error{"pencerenin web görünümü henüz hazır değil"}; }
-
-// Embedded pages are served under the local asset host.
-std::string url_to_load(const AppImpl& app, const std::string& url) {
-  if (parse_url(url)) return url;
-  std::string_view path = url;
-  while (!path.empty() && path.front() == '/') path.remove_prefix(1);
-  return local_page_url(app.settings.local_asset_host, path);
-}
 
 int scaled(int logical, UINT dpi) { return MulDiv(logical, static_cast<int>(dpi), USER_DEFAULT_SCREEN_DPI); }
 int unscaled(int physical, UINT dpi) { return MulDiv(physical, USER_DEFAULT_SCREEN_DPI, static_cast<int>(dpi)); }
@@ -328,17 +322,12 @@ void record_window_state(AppImpl& app, WindowImpl& record) {
 
 Result<Window> build_window(const std::shared_ptr<AppImpl>& app, WindowSettings settings) {
   assert_ui_thread();
-  if (!app->running) return error("pencere sistemi hazır değil");
-  if (app->windows.contains(settings.label))
-    return error("\"" + settings.label + "\" etiketli bir pencere zaten açık");
-
-  auto record = std::make_shared<WindowImpl>();
-  record->label = settings.label;
-  record->handlers = std::move(settings.handlers);
-  record->app = app;
+  auto made = new_window_record<WindowImpl>(app, app->running, settings);
+  if (!made) return std::unexpected(made.error());
+  auto record = std::move(*made);
   record->min_width = settings.min_width;
   record->min_height = settings.min_height;
-  record->pending_url = url_to_load(*app, settings.url);
+  record->pending_url = url_to_load(app->settings.local_asset_host, settings.url);
 
   // Made hidden where the system places new windows; sized once its DPI and menu are known.
   HWND hwnd = CreateWindowExW(0, kPanelWindowClass, widen(settings.title).c_str(), kFramedStyle, CW_USEDEFAULT,
