@@ -18,19 +18,8 @@ function(run)
   endif()
 endfunction()
 
-file(READ "${RECORD}" record)
-get_filename_component(record_dir "${RECORD}" DIRECTORY)
-string(JSON record SET "${record}" version "\"3.2.0\"")
-# Paths in the record are relative to it; the copy lives elsewhere.
-string(JSON certificate GET "${record}" testCertificate)
-get_filename_component(certificate "${certificate}" ABSOLUTE BASE_DIR "${record_dir}")
-string(JSON record SET "${record}" testCertificate "\"${certificate}\"")
-string(JSON record SET "${record}" frontendDist "\"${SOURCE_DIR}/ui\"")
-file(MAKE_DIRECTORY "${WORK_DIR}")
-file(WRITE "${WORK_DIR}/record.json.new" "${record}\n")
-# Rewritten only when it changed, so the build does not reconfigure every time.
-file(COPY_FILE "${WORK_DIR}/record.json.new" "${WORK_DIR}/record.json" ONLY_IF_DIFFERENT)
-file(REMOVE "${WORK_DIR}/record.json.new")
+include("${SOURCE_DIR}/cmake/update_record.cmake")
+write_update_record("${RECORD}" "${WORK_DIR}" "${SOURCE_DIR}" 3.2.0)
 
 # The compiler cache finds what the test build compiled: the same sources and flags.
 set(ENV{CCACHE_BASEDIR} "${SOURCE_DIR}")
