@@ -23,8 +23,10 @@ MAIN_SIZE = (1320, 840)
 # What GTK says about the test's desktop, not about the client: the headless compositor has no
 # seat, the test's bus runs no desktop portal (on purpose, see dbus-session.conf), and GTK's
 # accessible menu items, chosen without their menu ever shown, look for a menu window that
-# Wayland never made.
+# Wayland never made. A sandboxed web process (pid 2 in its namespace) whose D-Bus peer has
+# already gone can say it couldn't send its credentials (the engine's; seen once in a loaded run).
 SESSION_NOISE = [re.compile(p) for p in (
+    r"^\*\* \(process:2\): WARNING \*\*: [\d:.]+: Error writing credentials to socket: Socket is already closed$",
     r"^\(.*\): Gdk-CRITICAL \*\*: [\d:.]+: gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT \(seat\)' failed$",
     r"^\(.*\): Gdk-WARNING \*\*: [\d:.]+: Failed to read portal settings: .*"
     r"org\.freedesktop\.portal\.Desktop was not provided by any \.service files$",

@@ -21,6 +21,7 @@ import unittest
 import urllib.parse
 
 from .net import NetNamespace, NoNetNamespace
+from .x_socket_dir import PrivateXSocketDir
 from .wait_until import Timeout, wait_until, scaled
 from .panel import SOURCE_DIR, Panel
 from .processes import ProcessManager
@@ -177,6 +178,7 @@ class Env:
         os.makedirs(log_dir)
         self.processes = ProcessManager(log_dir)
         self.net = None
+        self.x_socket_dir = None
         self.display = None
         self.panel = None
         self.clients = []
@@ -204,6 +206,10 @@ class Env:
             self.display = Compositor(self.processes, self.base_env, self.temp_dir)
             self.base_env["WAYLAND_DISPLAY"] = self.display.name
         else:
+            if self.net is not None:
+                # Where the test has namespaces of its own (root), its X socket has a folder of its
+                # own too (see x_socket_dir).
+                self.x_socket_dir = PrivateXSocketDir()
             self.display = Display(self.processes, self.base_env, self.temp_dir)
             self.base_env["DISPLAY"] = self.display.name
         if self.accessibility:
@@ -525,6 +531,9 @@ class Env:
         leftovers = self.processes.stop_all()
         if failed:
             self._copy_logs()
+        if self.x_socket_dir is not None:
+            self.x_socket_dir.close()
+            self.x_socket_dir = None
         if self.net is not None:
             self.net.close()
             self.net = None

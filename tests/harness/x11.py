@@ -62,7 +62,8 @@ class Display:
     def __init__(self, processes, env, temp_dir):
         self._processes = processes
         # Each test's X server runs in the test's own network namespace, where its abstract socket
-        # is private, but its socket file in /tmp/.X11-unix is shared by all. Choosing the number
+        # is private, but its socket file in /tmp/.X11-unix is shared by all (unless the Env gave it a
+        # folder of its own: x_socket_dir.py). Choosing the number
         # itself (-displayfd alone) the server unlinks that file of a server in another namespace
         # before it finds the display taken; with the number given it checks the lock first. Web
         # processes in the engine's sandbox reach the display only through that file.
